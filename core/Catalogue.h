@@ -1,0 +1,75 @@
+// The numbered texts the program shows, and the one way it shows them.
+#pragma once
+
+#include <string>
+#include <type_traits>
+#include <utility>
+
+enum CatalogueId : int {
+    IDS_ABOUT_ITEM = 101,
+    IDS_FIRST_FILE_EMPTY = 102,
+    IDS_FILE_FILTER = 103,
+    IDS_FILE_NAME_INCORRECT = 104,
+    IDS_CAPTION_ERROR = 105,
+    IDS_CAPTION_PROMPT = 106,
+    IDS_CONFIRM_CANCEL = 107,
+    IDS_SPLIT_SUCCEEDED = 108,
+    IDS_CHOOSER_TITLE = 109,
+    IDS_SECOND_FILE_EMPTY = 111,
+    IDS_COMPARE_SUCCEEDED = 112,
+    IDS_JOIN_SUCCEEDED = 113,
+    IDS_SOURCE_OPEN_FAILED = 114,
+    IDS_NO_DIFFERENCE = 115,
+    IDS_CREATE_FAILED = 116,
+    IDS_DESTINATION_OPEN_FAILED = 117,
+    IDS_INPUT_EMPTY = 118,
+    IDS_OUTPUT_DIR_EMPTY = 119,
+    IDS_OUTPUT_DIR_INVALID = 120,
+    IDS_FOLDER_CHOOSER_TITLE = 121,
+    IDS_FILES_DIFFER = 122,
+    IDS_FILE_OPEN_FAILED = 123,
+    IDS_CHECKSUM_SUCCEEDED = 124,
+    IDS_CHECKSUM_FAILED = 125,
+    IDS_TOO_MANY_PARTS = 126,
+    IDS_CONFIRM_SPLIT = 127,
+    IDS_NAMED_OPEN_FAILED = 128,
+    IDS_CONFIRM_JOIN = 129,
+    IDS_SOURCE_LIST_EMPTY = 130,
+    IDS_DESTINATION_EMPTY = 131,
+    IDS_READ_FAILED = 132,
+    IDS_WRITE_FAILED = 133,
+};
+
+// The text of a number, or the empty text when the catalogue has no such number.
+std::string LoadString(int id);
+
+namespace detail {
+std::string FormatPrintf(const char* format, ...);
+
+template <typename T>
+auto PrintfArgument(const T& value)
+{
+    if constexpr (std::is_same_v<T, std::string>)
+        return value.c_str();
+    else
+        return value;
+}
+} // namespace detail
+
+// Fills a format text printf-style: %d takes an int, %s a path, %llu an
+// unsigned long long.
+template <typename... Args>
+std::string FormatString(int id, const Args&... args)
+{
+    return detail::FormatPrintf(LoadString(id).c_str(), detail::PrintfArgument(args)...);
+}
+
+// Shows a catalogue text in a box with no owner window; returns IDOK or IDCANCEL.
+int ShowMessage(const std::string& text, int captionId, unsigned flags);
+int ShowMessage(int textId, int captionId, unsigned flags);
+
+class CFileException;
+
+// "Fail to read file %s!" or "Fail to write file %s!" with the path, then the
+// system's reason on a line of its own, as an "Error" box.
+void ShowFileError(const CFileException& error);

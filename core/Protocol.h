@@ -1,0 +1,57 @@
+// How an operation talks to the dialog that started it: it announces start and
+// finish, reports each new whole percentage, and stops between blocks when a
+// cancel request waits in its thread's queue.
+#pragma once
+
+#include "platform/Messages.h"
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr UINT WM_OPERATION_PROGRESS = WM_USER + 501; // lParam: percentage
+constexpr UINT WM_OPERATION_STATE = WM_USER + 502;    // lParam: 1 started, 0 finished
+constexpr UINT WM_OPERATION_CANCEL = WM_USER + 503;   // posted to the worker thread
+
+// Every read of every operation asks for at most this many bytes.
+constexpr std::size_t TRANSFER_BLOCK_SIZE = 327680;
+
+using OperationResult = int;
+constexpr OperationResult OP_SUCCESS = 0;
+constexpr OperationResult OP_OPEN_FAILED = 2;
+constexpr OperationResult OP_FILES_DIFFER = 3;
+constexpr OperationResult OP_CANCELLED = 4;
+constexpr OperationResult OP_CREATE_FAILED = 5;
+// A read or write failed in the middle of the operation; the file object keeps the error.
+constexpr OperationResult OP_IO_FAILED = 6;
+
+void SendOperationState(HWND hWnd, bool running);
+
+// Removes at most one message from the calling thread's queue and tells
+// whether it was a cancel request; any other message is dropped.
+bool PollCancel();
+
+// Sends WM_OPERATION_PROGRESS whenever the whole percentage of bytes done grows.
+class ProgressMeter {
+public:
+    ProgressMeter(HWND hWnd, std::uint64_t total) : m_hWnd(hWnd), m_total(total) {}
+    void Advance(std::uint64_t bytes);
+
+private:
+    HWND m_hWnd;
+    std::uint64_t m_total;
+    std::uint64_t m_done = 0;
+    std::uint32_t m_lastPercent = 0;
+};
+
+// One block of TRANSFER_BLOCK_SIZE bytes, page-aligned, for one operation call.
+class BlockBuffer {
+public:
+    BlockBuffer();
+    ~BlockBuffer();
+    BlockBuffer(const BlockBuffer&) = delete;
+    BlockBuffer& operator=(const BlockBuffer&) = delete;
+    std::byte* data() { return m_data; }
+
+private:
+    std::byte* m_data;
+};

@@ -1,0 +1,19 @@
+// The worker routine of a split: asks, runs the split engine, reports.
+#pragma once
+
+#include "platform/Messages.h"
+
+#include <cstdint>
+#include <string>
+
+// Everything a split job needs, copied from the dialog before the job starts,
+// so the dialog may change or close while the job runs.
+struct SplitJobInputs {
+    std::string strInputFile;
+    std::string strOutputDir;
+    std::uint64_t ullPartSize = 0;
+    HWND hWnd = 0;
+};
+
+// Returns 0 after a successful split, 1 otherwise.
+unsigned SplitThreadProc(const SplitJobInputs& inputs);

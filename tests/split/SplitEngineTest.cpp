@@ -1,0 +1,188 @@
+#include "core/LargeFile.h"
+#include "split/SplitNames.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace testing_support;
+
+namespace {
+
+constexpr UINT WM_OTHER = WM_USER + 9;
+// Each poll removes one waiting message, so filling the queue with this many
+// harmless messages lets a test count the polls.
+constexpr int kPollBudget = 100;
+
+struct SplitRun {
+    OperationResult result;
+    std::vector<std::string> protocol;
+    int polls;
+};
+
+SplitRun RunSplit(const std::string& source, const std::string& base, std::uint64_t partSize,
+                  std::uint32_t partCount, RecordingWindow& window)
+{
+    DrainThreadQueue();
+    for (int i = 0; i < kPollBudget; ++i)
+        PostThreadMessage(GetCurrentThreadId(), WM_OTHER, 0, 0);
+    CLargeFile file;
+    EXPECT_TRUE(file.Open(source, CFile::openReadExclusive));
+    file.m_ullPartSize = partSize;
+    const OperationResult result = file.SplitFile(partCount, base, window.GetSafeHwnd());
+    const int left = DrainThreadQueue();
+    return {result, window.Protocol(), kPollBudget - left};
+}
+
+std::vector<std::uint64_t> PartSizes(const std::string& base)
+{
+    std::vector<std::uint64_t> sizes;
+    for (std::uint32_t k = 1; Exists(PartPath(base, k)); ++k)
+        sizes.push_back(std::filesystem::file_size(PartPath(base, k)));
+    return sizes;
+}
+
+} // namespace
+
+TEST(SplitEngineTest, PartsProgressAndPollPoints)
+{
+    constexpr std::size_t B = TRANSFER_BLOCK_SIZE;
+    const struct {
+        const char* label;
+        std::uint64_t length;
+        std::uint64_t partSize;
+        std::uint32_t partCount;
+        std::vector<std::uint64_t> parts;
+        std::vector<std::string> protocol;
+        int polls;
+    } kCases[] = {
+        {"25 bytes in parts of 10", 25, 10, 3, {10, 10, 5}, {"start", "40", "80", "100", "end"}, 2},
+        {"20 bytes in parts of 10", 20, 10, 2, {10, 10}, {"start", "50", "100", "end"}, 2},
+        {"part of one block ends with a read of 0", B, B, 1, {B}, {"start", "100", "end"}, 2},
+        {"part of a block and a byte", 2 * (B + 1), B + 1, 2, {B + 1, B + 1},
+         {"start", "49", "50", "99", "100", "end"}, 4},
+        {"part larger than the source", 5, 100, 1, {5}, {"start", "100", "end"}, 0},
+        {"empty source", 0, 10, 0, {}, {"start", "end"}, 0},
+        {"more parts than needed are created empty", 5, 10, 3, {5, 0, 0}, {"start", "100", "end"}, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string bytes = RandomBytes(c.length);
+        WriteFile(dir / "src", bytes);
+        RecordingWindow window;
+        const SplitRun run = RunSplit(dir / "src", dir / "out", c.partSize, c.partCount, window);
+        EXPECT_EQ(run.result, OP_SUCCESS);
+        EXPECT_EQ(PartSizes(dir / "out"), c.parts);
+        EXPECT_EQ(run.protocol, c.protocol);
+        EXPECT_EQ(run.polls, c.polls);
+        std::string joined;
+        for (std::uint32_t k = 1; k <= c.parts.size(); ++k)
+            joined += ReadFile(PartPath(dir / "out", k));
+        EXPECT_EQ(joined, bytes);
+    }
+}
+
+TEST(SplitEngineTest, CancelDuringPartTwoKeepsPartOneWholeAndPartTwoPartial)
+{
+    TempDir dir;
+    const std::string bytes = RandomBytes(2000000);
+    WriteFile(dir / "src", bytes);
+    const std::string base = dir / "out";
+    RecordingWindow window;
+    bool partHeldAtEnd = false;
+    window.onMessage = [&](const Message& m) {
+        // The first progress past part 1 asks for a cancel.
+        if (m.message == WM_OPERATION_PROGRESS && m.lParam > 35)
+            PostThreadMessage(GetCurrentThreadId(), WM_OPERATION_CANCEL, 0, 0);
+        if (m.message == WM_OPERATION_STATE && m.lParam == 0) {
+            CFile probe;
+            partHeldAtEnd = !probe.Open(PartPath(base, 2), CFile::openReadExclusive);
+        }
+    };
+    DrainThreadQueue();
+    CLargeFile file;
+    ASSERT_TRUE(file.Open(dir / "src", CFile::openReadExclusive));
+    file.m_ullPartSize = 700000;
+    EXPECT_EQ(file.SplitFile(3, base, window.GetSafeHwnd()), OP_CANCELLED);
+
+    EXPECT_EQ(ReadFile(PartPath(base, 1)), bytes.substr(0, 700000));
+    EXPECT_EQ(ReadFile(PartPath(base, 2)), bytes.substr(700000, TRANSFER_BLOCK_SIZE));
+    EXPECT_FALSE(Exists(PartPath(base, 3)));
+    EXPECT_EQ(window.Protocol().back(), "end");
+    EXPECT_TRUE(partHeldAtEnd) << "the finish message must come before the part is closed";
+}
+
+TEST(SplitEngineTest, AnotherMessageIsDroppedAndACancelBehindItSeenAtTheNextPoll)
+{
+    TempDir dir;
+    const std::string bytes = RandomBytes(1000000);
+    WriteFile(dir / "src", bytes);
+    DrainThreadQueue();
+    PostThreadMessage(GetCurrentThreadId(), WM_OTHER, 0, 0);
+    PostThreadMessage(GetCurrentThreadId(), WM_OPERATION_CANCEL, 0, 0);
+    RecordingWindow window;
+    CLargeFile file;
+    ASSERT_TRUE(file.Open(dir / "src", CFile::openReadExclusive));
+    file.m_ullPartSize = 1000000;
+    EXPECT_EQ(file.SplitFile(1, dir / "out", window.GetSafeHwnd()), OP_CANCELLED);
+    EXPECT_EQ(ReadFile(PartPath(dir / "out", 1)), bytes.substr(0, 2 * TRANSFER_BLOCK_SIZE));
+    EXPECT_EQ(window.Protocol(), (std::vector<std::string>{"start", "32", "65", "end"}));
+    EXPECT_EQ(DrainThreadQueue(), 0);
+}
+
+TEST(SplitEngineTest, ExistingPartIsRewrittenAndLaterOnesAreLeftAlone)
+{
+    TempDir dir;
+    const std::string bytes = RandomBytes(25);
+    WriteFile(dir / "src", bytes);
+    WriteFile(PartPath(dir / "out", 1), std::string(100, 'x'));
+    WriteFile(PartPath(dir / "out", 5), "earlier run");
+    RecordingWindow window;
+    EXPECT_EQ(RunSplit(dir / "src", dir / "out", 10, 3, window).result, OP_SUCCESS);
+    EXPECT_EQ(ReadFile(PartPath(dir / "out", 1)), bytes.substr(0, 10));
+    EXPECT_EQ(ReadFile(PartPath(dir / "out", 5)), "earlier run");
+}
+
+TEST(SplitEngineTest, APartThatCannotBeCreatedStopsTheSplit)
+{
+    TempDir dir;
+    WriteFile(dir / "src", RandomBytes(25));
+    std::filesystem::create_directory(PartPath(dir / "out", 3));
+    RecordingWindow window;
+    const SplitRun run = RunSplit(dir / "src", dir / "out", 10, 3, window);
+    EXPECT_EQ(run.result, OP_CREATE_FAILED);
+    EXPECT_EQ(run.protocol, (std::vector<std::string>{"start", "40", "80", "end"}));
+    EXPECT_EQ(std::filesystem::file_size(PartPath(dir / "out", 2)), 10u);
+}
+
+TEST(SplitEngineTest, APartHeldByAnotherOpenerIsRefusedAndKeepsItsBytes)
+{
+    TempDir dir;
+    WriteFile(dir / "src", RandomBytes(25));
+    WriteFile(PartPath(dir / "out", 2), "held elsewhere");
+    CFile holder;
+    ASSERT_TRUE(holder.Open(PartPath(dir / "out", 2), CFile::openReadExclusive));
+    RecordingWindow window;
+    EXPECT_EQ(RunSplit(dir / "src", dir / "out", 10, 3, window).result, OP_CREATE_FAILED);
+    EXPECT_EQ(ReadFile(PartPath(dir / "out", 2)), "held elsewhere");
+}
+
+TEST(SplitEngineTest, AWriteErrorEndsTheSplitWithTheErrorKept)
+{
+    TempDir dir;
+    WriteFile(dir / "src", RandomBytes(25));
+    std::filesystem::create_symlink("/dev/full", PartPath(dir / "out", 2));
+    RecordingWindow window;
+    CLargeFile file;
+    ASSERT_TRUE(file.Open(dir / "src", CFile::openReadExclusive));
+    file.m_ullPartSize = 10;
+    EXPECT_EQ(file.SplitFile(3, dir / "out", window.GetSafeHwnd()), OP_IO_FAILED);
+    EXPECT_EQ(window.Protocol(), (std::vector<std::string>{"start", "40", "end"}));
+    ASSERT_TRUE(file.GetIoError().has_value());
+    EXPECT_EQ(file.GetIoError()->GetCause(), CFileException::writeError);
+    EXPECT_EQ(file.GetIoError()->GetPath(), PartPath(dir / "out", 2));
+    EXPECT_EQ(std::filesystem::file_size(PartPath(dir / "out", 1)), 10u);
+    EXPECT_FALSE(Exists(PartPath(dir / "out", 3)));
+}

@@ -1,0 +1,173 @@
+#include "core/Protocol.h"
+#include "split/SplitJob.h"
+#include "split/SplitNames.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+using namespace testing_support;
+
+namespace {
+
+using Boxes = std::vector<ScriptedBoxes::Box>;
+
+ScriptedBoxes::Box Confirm(int pieces)
+{
+    return {"Source file will be splitted to " + std::to_string(pieces) + " pieces. Are you sure?", "Prompt",
+            MB_OKCANCEL};
+}
+
+const ScriptedBoxes::Box kSucceeded{"Succeed in splitting the file!", "Prompt", MB_ICONINFORMATION};
+
+} // namespace
+
+TEST(SplitNamesTest, BasePathAndPartNames)
+{
+    constexpr struct {
+        const char* outputDir;
+        const char* input;
+        const char* base;
+    } kCases[] = {
+        {"/out", "/data/movie.avi", "/out/movie.avi"},
+        {"/out/", "/data/movie.avi", "/out/movie.avi"},
+        {"/out//", "/data/movie.avi", "/out//movie.avi"},
+        {"/out", "movie.avi", "/out/movie.avi"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.outputDir);
+        EXPECT_EQ(SplitBasePath(c.outputDir, c.input), c.base);
+    }
+    EXPECT_EQ(PartPath("m", 1), "m.0001");
+    EXPECT_EQ(PartPath("m", 12), "m.0012");
+    EXPECT_EQ(PartPath("m", 9999), "m.9999");
+    EXPECT_EQ(MAX_SPLIT_PARTS, 9999u);
+}
+
+TEST(SplitJobTest, TenBytesInPiecesOfThreeAfterConfirmation)
+{
+    TempDir dir;
+    const std::string bytes = "0123456789";
+    WriteFile(dir / "ten.bin", bytes);
+    std::filesystem::create_directory(dir / "out");
+    ScriptedBoxes boxes;
+    RecordingWindow window;
+    EXPECT_EQ(SplitThreadProc({dir / "ten.bin", dir / "out", 3, window.GetSafeHwnd()}), 0u);
+    EXPECT_EQ(boxes.shown, (Boxes{Confirm(4), kSucceeded}));
+    const std::string base = dir / "out/ten.bin";
+    EXPECT_EQ(ReadFile(PartPath(base, 1)), "012");
+    EXPECT_EQ(ReadFile(PartPath(base, 3)), "678");
+    EXPECT_EQ(ReadFile(PartPath(base, 4)), "9");
+    EXPECT_FALSE(Exists(PartPath(base, 5)));
+    // The parts join back with cat.
+    EXPECT_EQ(Shell("cat '" + base + "'.0* | cmp -s - '" + (dir / "ten.bin") + "'"), 0);
+}
+
+TEST(SplitJobTest, RefusalsAndDeclineWriteNothingAndSendNothing)
+{
+    TempDir dir;
+    WriteFile(dir / "9999.bin", std::string(9999, 'a'));
+    WriteFile(dir / "10000.bin", std::string(10000, 'a'));
+    const ScriptedBoxes::Box openFailed{"Fail to open the source file!", "Error", MB_ICONINFORMATION};
+    const ScriptedBoxes::Box tooMany{
+        "Source file will be splitted to more than 9999 pieces, which is not allowed!", "Error", MB_ICONINFORMATION};
+    const struct {
+        const char* label;
+        std::string input;
+        Boxes boxes;
+    } kCases[] = {
+        {"missing source", dir / "missing.bin", {openFailed}},
+        {"9999 parts are asked about, and declined", dir / "9999.bin", {Confirm(9999)}},
+        {"10000 parts are refused", dir / "10000.bin", {tooMany}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        ScriptedBoxes boxes;
+        boxes.answers = {IDCANCEL};
+        RecordingWindow window;
+        EXPECT_EQ(SplitThreadProc({c.input, dir / "out", 1, window.GetSafeHwnd()}), 1u);
+        EXPECT_EQ(boxes.shown, c.boxes);
+        EXPECT_TRUE(window.messages.empty());
+        EXPECT_FALSE(Exists(dir / "out"));
+    }
+}
+
+TEST(SplitJobTest, AnEmptySourceIsConfirmedAsZeroPiecesAndWritesNoPart)
+{
+    TempDir dir;
+    WriteFile(dir / "empty", "");
+    ScriptedBoxes boxes;
+    RecordingWindow window;
+    EXPECT_EQ(SplitThreadProc({dir / "empty", dir.path().string(), 1048576, window.GetSafeHwnd()}), 0u);
+    EXPECT_EQ(boxes.shown, (Boxes{Confirm(0), kSucceeded}));
+    EXPECT_EQ(window.Protocol(), (std::vector<std::string>{"start", "end"}));
+    EXPECT_FALSE(Exists(PartPath(dir / "empty", 1)));
+}
+
+TEST(SplitJobTest, AFullDiskIsReportedWithPathAndReasonAndKeepsWhatWasWritten)
+{
+    TempDir dir;
+    WriteFile(dir / "src", RandomBytes(25));
+    std::filesystem::create_symlink("/dev/full", dir / "src.0002");
+    ScriptedBoxes boxes;
+    RecordingWindow window;
+    EXPECT_EQ(SplitThreadProc({dir / "src", dir.path().string(), 10, window.GetSafeHwnd()}), 1u);
+    const Boxes expected{
+        Confirm(3),
+        {"Fail to write file " + (dir / "src.0002") + "!\nNo space left on device", "Error", MB_ICONINFORMATION}};
+    EXPECT_EQ(boxes.shown, expected);
+    EXPECT_EQ(window.Protocol().back(), "end");
+    EXPECT_EQ(std::filesystem::file_size(dir / "src.0001"), 10u);
+}
+
+TEST(SplitJobTest, ACancelShowsNoResult)
+{
+    TempDir dir;
+    WriteFile(dir / "src", RandomBytes(1000000));
+    ScriptedBoxes boxes;
+    RecordingWindow window;
+    window.onMessage = [](const Message& m) {
+        if (m.message == WM_OPERATION_PROGRESS)
+            PostThreadMessage(GetCurrentThreadId(), WM_OPERATION_CANCEL, 0, 0);
+    };
+    DrainThreadQueue();
+    EXPECT_EQ(SplitThreadProc({dir / "src", dir.path().string(), 400000, window.GetSafeHwnd()}), 1u);
+    EXPECT_EQ(boxes.shown, (Boxes{Confirm(3)}));
+    EXPECT_EQ(std::filesystem::file_size(dir / "src.0001"), TRANSFER_BLOCK_SIZE);
+    EXPECT_FALSE(Exists(dir / "src.0002"));
+}
+
+TEST(SplitJobTest, RunsOnAWorkerThreadAndItsPartsJoinBackWithCat)
+{
+    TempDir dir;
+    WriteFile(dir / "src", RandomBytes(3 * TRANSFER_BLOCK_SIZE + 17));
+    std::filesystem::create_directory(dir / "out");
+    ScriptedBoxes boxes;
+    RecordingWindow window;
+    const DWORD self = GetCurrentThreadId();
+    std::vector<DWORD> handlerThreads;
+    window.onMessage = [&](const Message&) { handlerThreads.push_back(GetCurrentThreadId()); };
+    std::atomic<bool> done = false;
+    const SplitJobInputs inputs{dir / "src", dir / "out", 300000, window.GetSafeHwnd()};
+    ASSERT_NE(AfxBeginThread([inputs, &done] {
+                  const unsigned code = SplitThreadProc(inputs);
+                  done = true;
+                  return code;
+              }),
+              0u);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        DispatchSentMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(done);
+    EXPECT_EQ(boxes.shown.back(), kSucceeded);
+    EXPECT_EQ(window.Protocol().front(), "start");
+    EXPECT_EQ(window.Protocol().back(), "end");
+    EXPECT_EQ(handlerThreads, std::vector<DWORD>(handlerThreads.size(), self));
+    EXPECT_EQ(Shell("cd '" + dir.path().string() + "' && cat out/src.0* | cmp -s - src"), 0);
+}

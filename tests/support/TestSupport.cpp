@@ -1,0 +1,128 @@
+#include "tests/support/TestSupport.h"
+
+#include "core/Protocol.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+namespace testing_support {
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "partwright-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    m_path = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+std::string RandomBytes(std::size_t count, std::uint32_t seed)
+{
+    std::mt19937 generator(seed);
+    std::string bytes(count, '\0');
+    for (auto& byte : bytes)
+        byte = static_cast<char>(generator() & 0xFF);
+    return bytes;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Exists(const std::string& path)
+{
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
+
+int Shell(const std::string& command)
+{
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+LRESULT RecordingWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    messages.push_back({message, wParam, lParam});
+    if (onMessage)
+        onMessage(messages.back());
+    return 0;
+}
+
+std::vector<LPARAM> RecordingWindow::Progress() const
+{
+    std::vector<LPARAM> percentages;
+    for (const auto& m : messages)
+        if (m.message == WM_OPERATION_PROGRESS)
+            percentages.push_back(m.lParam);
+    return percentages;
+}
+
+std::vector<std::string> RecordingWindow::Protocol() const
+{
+    std::vector<std::string> sequence;
+    for (const auto& m : messages) {
+        if (m.message == WM_OPERATION_PROGRESS)
+            sequence.push_back(std::to_string(m.lParam));
+        else if (m.message == WM_OPERATION_STATE)
+            sequence.push_back(m.lParam != 0 ? "start" : "end");
+    }
+    return sequence;
+}
+
+ScriptedBoxes::ScriptedBoxes()
+{
+    m_previous = SetMessageBoxPresenter([this](const std::string& text, const std::string& caption, unsigned flags) {
+        shown.push_back({text, caption, flags});
+        if (onShow)
+            onShow(shown.back());
+        if (answers.empty())
+            return IDOK;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    });
+}
+
+ScriptedBoxes::~ScriptedBoxes()
+{
+    SetMessageBoxPresenter(std::move(m_previous));
+}
+
+void PrintTo(const ScriptedBoxes::Box& box, std::ostream* out)
+{
+    *out << "{\"" << box.text << "\", \"" << box.caption << "\", " << box.flags << "}";
+}
+
+int DrainThreadQueue()
+{
+    int count = 0;
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+        ++count;
+    return count;
+}
+
+} // namespace testing_support

@@ -1,0 +1,90 @@
+// Fixtures shared by the tests: temporary folders, file contents, a window
+// that records what it is sent, and message boxes answered as scripted.
+#pragma once
+
+#include "platform/MessageBox.h"
+#include "platform/Messages.h"
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A fresh folder that is removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+std::string RandomBytes(std::size_t count, std::uint32_t seed = 1);
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path);
+
+// Runs a shell command and returns its exit status.
+int Shell(const std::string& command);
+
+struct Message {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool operator==(const Message&) const = default;
+};
+
+// A window owned by the creating thread that keeps every message it is sent.
+class RecordingWindow : public CMessageTarget {
+public:
+    RecordingWindow() { CreateHandle(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    std::vector<Message> messages;
+    // Called after each message has been recorded.
+    std::function<void(const Message&)> onMessage;
+
+    std::vector<LPARAM> Progress() const;
+    // The protocol's messages in order, as "start", "end" and percentages
+    // such as "40".
+    std::vector<std::string> Protocol() const;
+};
+
+// Installs itself as the message box presenter for its lifetime.
+class ScriptedBoxes {
+public:
+    struct Box {
+        std::string text;
+        std::string caption;
+        unsigned flags;
+        bool operator==(const Box&) const = default;
+    };
+
+    ScriptedBoxes();
+    ~ScriptedBoxes();
+
+    std::vector<Box> shown;
+    // Answers in order; IDOK once they run out.
+    std::deque<int> answers;
+    std::function<void(const Box&)> onShow;
+
+private:
+    MessageBoxPresenter m_previous;
+};
+
+void PrintTo(const ScriptedBoxes::Box& box, std::ostream* out);
+
+// Removes every message waiting in the calling thread's queue; returns how many.
+int DrainThreadQueue();
+
+} // namespace testing_support
