@@ -1,0 +1,19 @@
+// The About box: name, version, logo, copyright and the program's page.
+#pragma once
+
+#include "app/LinkStatic.h"
+#include "platform/qt/Dialog.h"
+
+constexpr int IDD_ABOUTBOX = 100;
+
+class CAboutDlg : public CDialog {
+public:
+    CAboutDlg();
+    bool OnInitDialog() override;
+
+    const CLinkStatic& Link() const { return m_link; }
+
+private:
+    CFont m_linkFont;
+    CLinkStatic m_link;
+};

@@ -1,0 +1,68 @@
+#include "core/OperationDlg.h"
+
+#include "core/Catalogue.h"
+#include "core/Protocol.h"
+
+#include <string>
+
+void CreateTitleFont(CFont& font)
+{
+    font.CreateFont(26, CFont::FW_BOLD, false, "宋体");
+}
+
+COperationDlg::COperationDlg(int templateId) : CDialog(templateId)
+{
+    MapMessage(WM_OPERATION_STATE, [this](WPARAM w, LPARAM l) { return OnOperationState(w, l); });
+    MapMessage(WM_OPERATION_PROGRESS, [this](WPARAM w, LPARAM l) { return OnOperationProgress(w, l); });
+    MapClicked(IDC_CANCEL_OPERATION, [this] { OnCancelOperation(); });
+}
+
+bool COperationDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    CreateTitleFont(m_titleFont);
+    SetDlgItemFont(IDC_TITLE, m_titleFont);
+    return true;
+}
+
+void COperationDlg::LaunchWorker(std::function<unsigned()> routine)
+{
+    // A thread that fails to start shows nothing and leaves the frame at rest.
+    if (const DWORD id = AfxBeginThread(std::move(routine)); id != 0)
+        m_workerThreadId = id;
+}
+
+LRESULT COperationDlg::OnOperationState(WPARAM wParam, LPARAM lParam)
+{
+    UpdateData(true);
+    const bool started = lParam != 0;
+    if (started) {
+        SetProgressPos(IDC_PROGRESS, 0);
+        SetDlgItemText(IDC_PERCENT, "0%");
+    }
+    for (const int id : {IDC_PROGRESS, IDC_PERCENT, IDC_CANCEL_OPERATION})
+        ShowDlgItem(id, started);
+    if (!started)
+        OnOperationFinished(wParam);
+    UpdateWindow();
+    UpdateData(false);
+    return 0;
+}
+
+LRESULT COperationDlg::OnOperationProgress(WPARAM, LPARAM lParam)
+{
+    UpdateData(true);
+    SetProgressPos(IDC_PROGRESS, static_cast<int>(lParam));
+    SetDlgItemText(IDC_PERCENT, std::to_string(lParam) + "%");
+    UpdateWindow();
+    UpdateData(false);
+    return 0;
+}
+
+void COperationDlg::OnCancelOperation()
+{
+    UpdateData(true);
+    if (ShowMessage(IDS_CONFIRM_CANCEL, IDS_CAPTION_PROMPT, MB_OKCANCEL) == IDOK)
+        PostThreadMessage(m_workerThreadId, WM_OPERATION_CANCEL, 0, 0);
+    UpdateData(false);
+}

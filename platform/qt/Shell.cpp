@@ -1,0 +1,160 @@
+#include "platform/qt/Shell.h"
+
+#include "platform/MessageBox.h"
+#include "platform/Messages.h"
+#include "platform/qt/Dialog.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+#include <QUrl>
+
+#include <future>
+
+namespace {
+
+// A box owned by no window and blocking none: the dialogs stay usable.
+QMessageBox* MakeBox(const std::string& text, const std::string& caption, unsigned flags)
+{
+    auto* box = new QMessageBox;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->setWindowTitle(QString::fromStdString(caption));
+    box->setText(QString::fromStdString(text));
+    box->setTextFormat(Qt::PlainText);
+    const unsigned icon = flags & 0x00F0;
+    box->setIcon(icon == MB_ICONINFORMATION ? QMessageBox::Information
+                 : icon == MB_ICONEXCLAMATION ? QMessageBox::Warning
+                                              : QMessageBox::NoIcon);
+    box->addButton(QMessageBox::Ok);
+    if ((flags & 0x000F) == MB_OKCANCEL) {
+        box->addButton(QMessageBox::Cancel);
+        box->setEscapeButton(QMessageBox::Cancel);
+    }
+    box->setDefaultButton(QMessageBox::Ok);
+    return box;
+}
+
+// Shows a box and calls answered with IDOK or IDCANCEL once it is closed.
+void ShowBox(const std::string& text, const std::string& caption, unsigned flags,
+             std::function<void(int)> answered)
+{
+    QMessageBox* box = MakeBox(text, caption, flags);
+    QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)] {
+        const bool ok = box->clickedButton() != nullptr
+            && box->standardButton(box->clickedButton()) == QMessageBox::Ok;
+        answered(ok ? IDOK : IDCANCEL);
+    });
+    box->show();
+}
+
+int PresentBox(const std::string& text, const std::string& caption, unsigned flags)
+{
+    if (QThread::currentThread() == qApp->thread()) {
+        // The caller needs the answer now: wait in a local loop.
+        int answer = IDCANCEL;
+        QEventLoop loop;
+        ShowBox(text, caption, flags, [&](int result) {
+            answer = result;
+            loop.quit();
+        });
+        loop.exec();
+        return answer;
+    }
+    // A worker waits for the answer while the user-interface thread runs on.
+    auto answer = std::make_shared<std::promise<int>>();
+    std::future<int> result = answer->get_future();
+    QMetaObject::invokeMethod(qApp, [=] {
+        ShowBox(text, caption, flags, [answer](int value) { answer->set_value(value); });
+    }, Qt::QueuedConnection);
+    return result.get();
+}
+
+QString NameFilter(const std::string& filter)
+{
+    QStringList filters;
+    const QStringList parts = QString::fromStdString(filter).split('|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty())
+            break;
+        const QString pattern = parts[i + 1].isEmpty() ? QStringLiteral("*") : parts[i + 1];
+        filters << QString("%1 (%2)").arg(parts[i], pattern.split(';').join(' '));
+    }
+    return filters.join(";;");
+}
+
+QStringList RunFileDialog(CDialog* owner, const std::string& title, const std::string& filter,
+                          QFileDialog::FileMode mode)
+{
+    QFileDialog chooser(owner ? owner->GetWindow() : nullptr, QString::fromStdString(title));
+    chooser.setFileMode(mode);
+    chooser.setAcceptMode(QFileDialog::AcceptOpen);
+    if (mode == QFileDialog::Directory)
+        chooser.setOption(QFileDialog::ShowDirsOnly);
+    else {
+        chooser.setNameFilter(NameFilter(filter));
+        chooser.setOption(QFileDialog::HideNameFilterDetails);
+    }
+    return chooser.exec() == QDialog::Accepted ? chooser.selectedFiles() : QStringList();
+}
+
+} // namespace
+
+void InstallQtPlatform()
+{
+    SetMessageBoxPresenter(PresentBox);
+    SetSentMessageWakeHook([] {
+        QMetaObject::invokeMethod(qApp, [] { DispatchSentMessages(); }, Qt::QueuedConnection);
+    });
+}
+
+bool ChooseOpenFile(CDialog* owner, const std::string& title, const std::string& filter, std::string& path)
+{
+    const QStringList files = RunFileDialog(owner, title, filter, QFileDialog::ExistingFile);
+    if (files.isEmpty())
+        return false;
+    path = files.first().toStdString();
+    return true;
+}
+
+bool ChooseOpenFiles(CDialog* owner, const std::string& title, const std::string& filter,
+                     std::vector<std::string>& paths)
+{
+    const QStringList files = RunFileDialog(owner, title, filter, QFileDialog::ExistingFiles);
+    paths.clear();
+    for (const QString& file : files)
+        paths.push_back(file.toStdString());
+    return !paths.empty();
+}
+
+bool ChooseFolder(CDialog* owner, const std::string& title, std::string& path)
+{
+    const QStringList folders = RunFileDialog(owner, title, {}, QFileDialog::Directory);
+    if (folders.isEmpty())
+        return false;
+    path = folders.first().toStdString();
+    return true;
+}
+
+void ShellExecute(const std::string& text)
+{
+    QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(text)));
+}
+
+void SetClassCursor(bool hand)
+{
+    if (hand) {
+        if (QGuiApplication::overrideCursor() != nullptr)
+            QGuiApplication::changeOverrideCursor(Qt::PointingHandCursor);
+        else
+            QGuiApplication::setOverrideCursor(Qt::PointingHandCursor);
+        return;
+    }
+    while (QGuiApplication::overrideCursor() != nullptr)
+        QGuiApplication::restoreOverrideCursor();
+}

@@ -1,0 +1,26 @@
+// Stands in for the shell and window-system services the dialogs call:
+// the message box presenter, the file and folder choosers, opening an
+// address with the desktop's default handler, and the class cursor.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CDialog;
+
+// Makes MessageBox show real boxes and lets workers' sends reach the windows
+// of the calling (user-interface) thread. Call once, after QApplication exists.
+void InstallQtPlatform();
+
+// filter is in the class library's syntax: "label|pattern|...||"; an empty
+// pattern lists every file. Returns false when the person cancels.
+bool ChooseOpenFile(CDialog* owner, const std::string& title, const std::string& filter, std::string& path);
+bool ChooseOpenFiles(CDialog* owner, const std::string& title, const std::string& filter,
+                     std::vector<std::string>& paths);
+bool ChooseFolder(CDialog* owner, const std::string& title, std::string& path);
+
+// Opens the text, an address, with the desktop's default handler.
+void ShellExecute(const std::string& text);
+
+// The pointer shape every window of the program shows: the hand or the arrow.
+void SetClassCursor(bool hand);

@@ -1,0 +1,116 @@
+#include "split/SplitDlg.h"
+
+#include "core/Catalogue.h"
+#include "platform/qt/Shell.h"
+#include "split/SplitJob.h"
+
+#include <filesystem>
+
+CSplitDlg::CSplitDlg() : COperationDlg(IDD_SPLIT)
+{
+    MapClicked(IDC_SPLIT_BROWSE_INPUT, [this] { OnBrowseInput(); });
+    MapClicked(IDC_SPLIT_BROWSE_OUTPUT, [this] { OnBrowseOutputDir(); });
+    MapClicked(IDC_SPLIT_START, [this] { OnStartSplit(); });
+    MapDeltaPos(IDC_SPLIT_SPIN, [this](int delta) { OnSizeSpin(delta); });
+    MapChange(IDC_SPLIT_SIZE, [this] { OnSizeChange(); });
+}
+
+void CSplitDlg::DoDataExchange(CDataExchange& dx)
+{
+    const unsigned previous = m_nSplitSize;
+    if (DDX_Text(dx, IDC_SPLIT_SIZE, m_nSplitSize)
+        && !DDV_MinMaxUInt(dx, m_nSplitSize, 1, MAX_SPLIT_SIZE)) {
+        // A size out of range (a text such as "00") is never kept: the split
+        // divides by it.
+        m_nSplitSize = previous;
+    }
+}
+
+bool CSplitDlg::OnInitDialog()
+{
+    COperationDlg::OnInitDialog();
+    ResetContent(IDC_SPLIT_UNIT);
+    for (const char* unit : {" Bytes", "KBytes", "MBytes", "GBytes"})
+        AddString(IDC_SPLIT_UNIT, unit);
+    SetCurSel(IDC_SPLIT_UNIT, 2);
+    LimitText(IDC_SPLIT_SIZE, 8);
+    return true;
+}
+
+void CSplitDlg::OnBrowseInput()
+{
+    UpdateData(true);
+    std::string path;
+    if (!ChooseOpenFile(this, LoadString(IDS_CHOOSER_TITLE), LoadString(IDS_FILE_FILTER), path))
+        return;
+    SetDlgItemText(IDC_SPLIT_INPUT_FILE, path);
+    if (const auto separator = path.rfind('/'); separator != std::string::npos) {
+        for (const int id : {IDC_SPLIT_OUTPUT_DIR, IDC_SPLIT_BROWSE_OUTPUT, IDC_SPLIT_START})
+            EnableDlgItem(id, true);
+        SetDlgItemText(IDC_SPLIT_OUTPUT_DIR, path.substr(0, separator + 1));
+    }
+    UpdateData(false);
+}
+
+void CSplitDlg::OnBrowseOutputDir()
+{
+    UpdateData(true);
+    std::string folder;
+    if (!ChooseFolder(this, LoadString(IDS_FOLDER_CHOOSER_TITLE), folder) || folder.empty())
+        return;
+    SetDlgItemText(IDC_SPLIT_OUTPUT_DIR, folder + "/");
+    UpdateData(false);
+}
+
+void CSplitDlg::OnSizeSpin(int delta)
+{
+    if (GetDlgItemText(IDC_SPLIT_SIZE).empty())
+        return;
+    UpdateData(true);
+    if (delta == -1) {
+        if (m_nSplitSize < MAX_SPLIT_SIZE)
+            ++m_nSplitSize;
+    } else if (delta == 1) {
+        if (m_nSplitSize > 1)
+            --m_nSplitSize;
+    }
+    UpdateData(false);
+    const int length = static_cast<int>(GetDlgItemText(IDC_SPLIT_SIZE).size());
+    SetEditSel(IDC_SPLIT_SIZE, length, length);
+}
+
+void CSplitDlg::OnSizeChange()
+{
+    const std::string text = GetDlgItemText(IDC_SPLIT_SIZE);
+    if (text.empty())
+        return;
+    if (text == "0")
+        SetDlgItemText(IDC_SPLIT_SIZE, "");
+    else
+        UpdateData(true);
+    UpdateData(false);
+}
+
+void CSplitDlg::OnStartSplit()
+{
+    // An invalid size has been warned about; the last valid one is used.
+    UpdateData(true);
+    m_ullPartSize = std::uint64_t{m_nSplitSize} << (10 * GetCurSel(IDC_SPLIT_UNIT));
+    m_strInputFile = GetDlgItemText(IDC_SPLIT_INPUT_FILE);
+    m_strOutputDir = GetDlgItemText(IDC_SPLIT_OUTPUT_DIR);
+    if (m_strInputFile.empty()) {
+        ShowMessage(IDS_INPUT_EMPTY, IDS_CAPTION_ERROR, MB_ICONINFORMATION);
+        return;
+    }
+    if (m_strOutputDir.empty()) {
+        ShowMessage(IDS_OUTPUT_DIR_EMPTY, IDS_CAPTION_ERROR, MB_ICONINFORMATION);
+        return;
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(m_strOutputDir, error)) {
+        ShowMessage(IDS_OUTPUT_DIR_INVALID, IDS_CAPTION_ERROR, MB_ICONINFORMATION);
+        return;
+    }
+    const SplitJobInputs inputs{m_strInputFile, m_strOutputDir, m_ullPartSize, GetSafeHwnd()};
+    LaunchWorker([inputs] { return SplitThreadProc(inputs); });
+}

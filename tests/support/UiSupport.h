@@ -1,0 +1,56 @@
+// Helpers for driving the program's real windows on the offscreen platform.
+#pragma once
+
+#include "platform/qt/Dialog.h"
+
+#include <QMessageBox>
+#include <QString>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct SeenBox {
+    std::string text;
+    std::string caption;
+    QMessageBox::Icon icon;
+    bool hasCancel;
+    bool operator==(const SeenBox&) const = default;
+};
+
+void PrintTo(const SeenBox& box, std::ostream* out);
+
+// The control of a dialog with that id.
+template <typename T = QWidget>
+T* Control(const CDialog& dialog, int id)
+{
+    return dialog.GetWindow() ? dialog.GetWindow()->findChild<T*>(QString::number(id)) : nullptr;
+}
+
+void Click(QWidget* widget, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Clicks a dialog's push button by id.
+void ClickButton(const CDialog& dialog, int id);
+
+// Waits for a visible message box, answers it with button and says what it showed.
+SeenBox AnswerBox(QMessageBox::StandardButton button);
+// The same from inside the event loop that a box about to be shown on this
+// thread runs: answers arrive in seen.
+void AnswerSoon(QMessageBox::StandardButton button, std::vector<SeenBox>& seen);
+
+// Runs events until done() holds; false after the timeout.
+bool WaitFor(const std::function<bool()>& done, int milliseconds = 10000);
+
+std::vector<QWidget*> VisibleTopLevels();
+
+// Checks that a test leaves no window behind.
+class UiTest : public ::testing::Test {
+protected:
+    void TearDown() override;
+};
+
+} // namespace testing_support

@@ -1,0 +1,297 @@
+#include "app/PartwrightDlg.h"
+#include "core/Protocol.h"
+#include "split/SplitDlg.h"
+#include "split/SplitNames.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiSupport.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+
+using namespace testing_support;
+
+namespace {
+
+const SeenBox kSucceeded{"Succeed in splitting the file!", "Prompt", QMessageBox::Information, false};
+
+SeenBox Confirmation(int pieces)
+{
+    return {"Source file will be splitted to " + std::to_string(pieces) + " pieces. Are you sure?", "Prompt",
+            QMessageBox::NoIcon, true};
+}
+
+SeenBox Error(const std::string& text)
+{
+    return {text, "Error", QMessageBox::Information, false};
+}
+
+SeenBox Warning(const std::string& text)
+{
+    return {text, "Quorvane Partwright", QMessageBox::Warning, false};
+}
+
+QLineEdit* SizeField(const CSplitDlg& dialog)
+{
+    return Control<QLineEdit>(dialog, IDC_SPLIT_SIZE);
+}
+
+// Chooses a path in the file or folder chooser that the next click opens.
+void ChooseSoon(const std::string& path)
+{
+    QTimer::singleShot(0, [path] {
+        QFileDialog* chooser = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            for (QWidget* widget : VisibleTopLevels())
+                if ((chooser = qobject_cast<QFileDialog*>(widget)) != nullptr)
+                    return true;
+            return false;
+        }));
+        chooser->selectFile(QString::fromStdString(path));
+        // Through QDialog: the chooser's own accept() is not public.
+        static_cast<QDialog*>(chooser)->accept();
+    });
+}
+
+// A split dialog set up for an input file; its output folder is the file's.
+class SplitDialogTest : public UiTest {
+protected:
+    void Open(const std::string& input)
+    {
+        ASSERT_TRUE(dialog.Create());
+        ChooseSoon(input);
+        ClickButton(dialog, IDC_SPLIT_BROWSE_INPUT);
+    }
+
+    void SetSize(const char* size, int unit)
+    {
+        SizeField(dialog)->setText(size);
+        Control<QComboBox>(dialog, IDC_SPLIT_UNIT)->setCurrentIndex(unit);
+    }
+
+    bool Running() const { return dialog.IsDlgItemVisible(IDC_CANCEL_OPERATION); }
+
+    void TearDown() override
+    {
+        owned.reset();
+        UiTest::TearDown();
+    }
+
+    TempDir dir;
+    std::unique_ptr<CSplitDlg> owned = std::make_unique<CSplitDlg>();
+    CSplitDlg& dialog = *owned;
+};
+
+} // namespace
+
+TEST_F(SplitDialogTest, OpensWithOneMByteAndOnlyTheInputEnabled)
+{
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_EQ(dialog.GetWindow()->windowTitle(), "Split - Quorvane Partwright");
+    EXPECT_EQ(SizeField(dialog)->text(), "1");
+    auto* unit = Control<QComboBox>(dialog, IDC_SPLIT_UNIT);
+    EXPECT_EQ(unit->currentText(), "MBytes");
+    ASSERT_EQ(unit->count(), 4);
+    EXPECT_EQ(unit->itemText(0), " Bytes");
+    for (const int id : {IDC_SPLIT_OUTPUT_DIR, IDC_SPLIT_BROWSE_OUTPUT, IDC_SPLIT_START})
+        EXPECT_FALSE(dialog.IsDlgItemEnabled(id)) << id;
+    for (const int id : {IDC_PROGRESS, IDC_PERCENT, IDC_CANCEL_OPERATION})
+        EXPECT_FALSE(dialog.IsDlgItemVisible(id)) << id;
+    EXPECT_EQ(dialog.GetWindow()->focusWidget(), Control(dialog, IDC_SPLIT_INPUT_FILE));
+    EXPECT_TRUE(Control<QPushButton>(dialog, IDC_SPLIT_START)->isDefault());
+}
+
+TEST_F(SplitDialogTest, ChoosingAnInputFillsTheOutputFolderAndEnablesStart)
+{
+    WriteFile(dir / "movie.avi", "x");
+    Open(dir / "movie.avi");
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_SPLIT_INPUT_FILE), dir / "movie.avi");
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_SPLIT_OUTPUT_DIR), dir.path().string() + "/");
+    for (const int id : {IDC_SPLIT_OUTPUT_DIR, IDC_SPLIT_BROWSE_OUTPUT, IDC_SPLIT_START})
+        EXPECT_TRUE(dialog.IsDlgItemEnabled(id)) << id;
+
+    std::filesystem::create_directory(dir / "out");
+    ChooseSoon(dir / "out");
+    ClickButton(dialog, IDC_SPLIT_BROWSE_OUTPUT);
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_SPLIT_OUTPUT_DIR), dir / "out/");
+}
+
+TEST_F(SplitDialogTest, TenBytesInPiecesOfThreeEndToEnd)
+{
+    WriteFile(dir / "ten.bin", "0123456789");
+    Open(dir / "ten.bin");
+    SetSize("3", 0);
+    ClickButton(dialog, IDC_SPLIT_START);
+    EXPECT_EQ(AnswerBox(QMessageBox::Ok), Confirmation(4));
+    EXPECT_EQ(AnswerBox(QMessageBox::Ok), kSucceeded);
+    for (const auto& [k, bytes] : {std::pair{1u, "012"}, {2u, "345"}, {3u, "678"}, {4u, "9"}})
+        EXPECT_EQ(ReadFile(PartPath(dir / "ten.bin", k)), bytes);
+    EXPECT_FALSE(Running());
+    EXPECT_EQ(Control<QProgressBar>(dialog, IDC_PROGRESS)->value(), 100);
+    EXPECT_EQ(Control<QLabel>(dialog, IDC_PERCENT)->text(), "100%");
+    EXPECT_TRUE(dialog.IsDlgItemEnabled(IDC_SPLIT_START));
+}
+
+TEST_F(SplitDialogTest, StartChecksInputThenOutputThenTheFolder)
+{
+    ASSERT_TRUE(dialog.Create());
+    dialog.EnableDlgItem(IDC_SPLIT_START, true);
+    const struct {
+        const char* label;
+        std::string input;
+        std::string output;
+        SeenBox box;
+    } kCases[] = {
+        {"no input", "", dir.path().string(), Error("Your input file name is empty!")},
+        {"no output", dir / "f", "", Error("Your output file directory is empty!")},
+        {"missing folder", dir / "f", dir / "gone/", Error("Your output file directory is incorrect or invalid!")},
+        {"a file, not a folder", dir / "f", dir / "f", Error("Your output file directory is incorrect or invalid!")},
+    };
+    WriteFile(dir / "f", "x");
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        dialog.SetDlgItemText(IDC_SPLIT_INPUT_FILE, c.input);
+        dialog.SetDlgItemText(IDC_SPLIT_OUTPUT_DIR, c.output);
+        std::vector<SeenBox> seen;
+        AnswerSoon(QMessageBox::Ok, seen);
+        ClickButton(dialog, IDC_SPLIT_START);
+        EXPECT_EQ(seen, std::vector<SeenBox>{c.box});
+    }
+    EXPECT_FALSE(Exists(PartPath(dir / "f", 1)));
+}
+
+TEST_F(SplitDialogTest, SpinStaysWithinItsBounds)
+{
+    ASSERT_TRUE(dialog.Create());
+    auto* up = Control(dialog, IDC_SPLIT_SPIN)->findChild<QWidget*>("up");
+    auto* down = Control(dialog, IDC_SPLIT_SPIN)->findChild<QWidget*>("down");
+    const struct {
+        const char* start;
+        QWidget* arrow;
+        const char* after;
+    } kCases[] = {
+        {"99999999", up, "99999999"}, {"99999998", up, "99999999"}, {"1", down, "1"},
+        {"2", down, "1"},             {"5", up, "6"},               {"", up, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.start) + (c.arrow == up ? " up" : " down"));
+        SizeField(dialog)->setText(c.start);
+        Click(c.arrow);
+        EXPECT_EQ(SizeField(dialog)->text(), c.after);
+        EXPECT_GE(dialog.m_nSplitSize, 1u);
+    }
+}
+
+TEST_F(SplitDialogTest, SizeFieldRewritesZeroAndLeadingZeros)
+{
+    ASSERT_TRUE(dialog.Create());
+    QLineEdit* field = SizeField(dialog);
+
+    field->setText("5");
+    field->selectAll();
+    QTest::keyClicks(field, "0");
+    EXPECT_EQ(field->text(), "5");
+
+    field->clear();
+    field->insert("0012");
+    EXPECT_EQ(field->text(), "12");
+
+    // Reads as 0 without being "0": warned about, and the size stays 12.
+    std::vector<SeenBox> seen;
+    AnswerSoon(QMessageBox::Ok, seen);
+    field->setText("00");
+    EXPECT_EQ(seen, std::vector<SeenBox>{Warning("Enter an integer between 1 and 99999999.")});
+    EXPECT_EQ(field->text(), "12");
+    EXPECT_EQ(dialog.m_nSplitSize, 12u);
+}
+
+TEST_F(SplitDialogTest, AnEmptiedSizeIsWarnedAboutAndThePreviousNumberUsed)
+{
+    WriteFile(dir / "ten.bin", "0123456789");
+    Open(dir / "ten.bin");
+    SetSize("2", 0);
+    SizeField(dialog)->clear();
+    std::vector<SeenBox> seen;
+    AnswerSoon(QMessageBox::Ok, seen);
+    ClickButton(dialog, IDC_SPLIT_START);
+    EXPECT_EQ(seen, std::vector<SeenBox>{Warning("Enter a positive integer.")});
+    EXPECT_EQ(AnswerBox(QMessageBox::Cancel), Confirmation(5));
+    EXPECT_TRUE(WaitFor([] { return VisibleTopLevels().size() == 1; }));
+}
+
+TEST_F(SplitDialogTest, CancelAskedAndDeclinedThenAskedAndConfirmed)
+{
+    // Fifty blocks: the worker waits for the dialog at every block.
+    const std::string bytes = RandomBytes(50 * TRANSFER_BLOCK_SIZE);
+    WriteFile(dir / "big.bin", bytes);
+    Open(dir / "big.bin");
+    SetSize("100", 2);
+    for (const auto answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
+        SCOPED_TRACE(answer == QMessageBox::Ok ? "confirmed" : "declined");
+        ClickButton(dialog, IDC_SPLIT_START);
+        EXPECT_EQ(AnswerBox(QMessageBox::Ok), Confirmation(1));
+        ASSERT_TRUE(WaitFor([&] { return Running(); }));
+        std::vector<SeenBox> seen;
+        AnswerSoon(answer, seen);
+        ClickButton(dialog, IDC_CANCEL_OPERATION);
+        const SeenBox ask{"Are you sure to cancel the process?", "Prompt", QMessageBox::NoIcon, true};
+        EXPECT_EQ(seen, std::vector<SeenBox>{ask});
+        ASSERT_TRUE(WaitFor([&] { return !Running(); }));
+        if (answer == QMessageBox::Cancel) {
+            EXPECT_EQ(AnswerBox(QMessageBox::Ok), kSucceeded);
+            EXPECT_EQ(ReadFile(PartPath(dir / "big.bin", 1)), bytes);
+        } else {
+            QTest::qWait(50);
+            EXPECT_EQ(VisibleTopLevels().size(), 1u) << "a cancelled split shows no result";
+            EXPECT_LT(std::filesystem::file_size(PartPath(dir / "big.bin", 1)), bytes.size());
+        }
+    }
+}
+
+TEST_F(SplitDialogTest, ClosingWhileASplitRunsLetsItFinishAndReport)
+{
+    const std::string bytes = RandomBytes(50 * TRANSFER_BLOCK_SIZE);
+    WriteFile(dir / "big.bin", bytes);
+    Open(dir / "big.bin");
+    SetSize("1", 2);
+    ClickButton(dialog, IDC_SPLIT_START);
+    EXPECT_EQ(AnswerBox(QMessageBox::Ok), Confirmation(16));
+    ASSERT_TRUE(WaitFor([&] { return Running(); }));
+    ClickButton(dialog, IDCANCEL);
+    EXPECT_FALSE(dialog.GetWindow()->isVisible());
+    EXPECT_EQ(AnswerBox(QMessageBox::Ok), kSucceeded);
+    std::string joined;
+    for (std::uint32_t k = 1; k <= 16; ++k)
+        joined += ReadFile(PartPath(dir / "big.bin", k));
+    EXPECT_EQ(joined, bytes);
+}
+
+TEST_F(SplitDialogTest, TheHubsSplitButtonOpensAFreshDialog)
+{
+    CPartwrightDlg hub;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            QWidget* split = nullptr;
+            EXPECT_TRUE(WaitFor([&] {
+                for (QWidget* widget : VisibleTopLevels())
+                    if (widget->windowTitle() == "Split - Quorvane Partwright")
+                        split = widget;
+                return split != nullptr;
+            }));
+            if (split != nullptr) {
+                EXPECT_EQ(split->findChild<QLineEdit*>(QString::number(IDC_SPLIT_SIZE))->text(), "1");
+                QTest::keyClick(split, Qt::Key_Escape);
+            }
+            hub.EndDialog(IDOK);
+        });
+        ClickButton(hub, IDC_HUB_SPLIT);
+    });
+    hub.DoModal();
+}
