@@ -38,6 +38,7 @@ enum CatalogueId : int {
     IDS_DESTINATION_EMPTY = 131,
     IDS_READ_FAILED = 132,
     IDS_WRITE_FAILED = 133,
+    IDS_DESTINATION_IS_SOURCE = 134,
 };
 
 // The text of a number, or the empty text when the catalogue has no such number.

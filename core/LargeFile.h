@@ -29,9 +29,9 @@ public:
     std::uint64_t m_ullPartSize = 0;
 
 protected:
-    // Ends an operation after a read or write error: keeps the error and
-    // tells the dialog the operation has finished.
-    OperationResult FailIo(const CFileException& error, HWND hWnd);
+    // Ends an operation after a read or write error: keeps the error and,
+    // once the operation has started, tells the dialog it has finished.
+    OperationResult FailIo(const CFileException& error, HWND hWnd, bool started = true);
 
 private:
     std::optional<CFileException> m_ioError;

@@ -7,12 +7,12 @@ using namespace testing_support;
 
 TEST(CatalogueTest, HoldsEveryNumberButOneHundredTen)
 {
-    for (int id = 101; id <= 133; ++id) {
+    for (int id = 101; id <= 134; ++id) {
         SCOPED_TRACE(id);
         EXPECT_EQ(LoadString(id).empty(), id == 110);
     }
     EXPECT_EQ(LoadString(100), "");
-    EXPECT_EQ(LoadString(134 + 1000), "");
+    EXPECT_EQ(LoadString(135), "");
 }
 
 TEST(CatalogueTest, TextsAreKeptLetterForLetter)

@@ -11,9 +11,6 @@ using namespace testing_support;
 namespace {
 
 constexpr UINT WM_OTHER = WM_USER + 9;
-// Each poll removes one waiting message, so filling the queue with this many
-// harmless messages lets a test count the polls.
-constexpr int kPollBudget = 100;
 
 struct SplitRun {
     OperationResult result;
@@ -24,15 +21,12 @@ struct SplitRun {
 SplitRun RunSplit(const std::string& source, const std::string& base, std::uint64_t partSize,
                   std::uint32_t partCount, RecordingWindow& window)
 {
-    DrainThreadQueue();
-    for (int i = 0; i < kPollBudget; ++i)
-        PostThreadMessage(GetCurrentThreadId(), WM_OTHER, 0, 0);
     CLargeFile file;
     EXPECT_TRUE(file.Open(source, CFile::openReadExclusive));
     file.m_ullPartSize = partSize;
-    const OperationResult result = file.SplitFile(partCount, base, window.GetSafeHwnd());
-    const int left = DrainThreadQueue();
-    return {result, window.Protocol(), kPollBudget - left};
+    OperationResult result = -1;
+    const int polls = CountPolls([&] { result = file.SplitFile(partCount, base, window.GetSafeHwnd()); });
+    return {result, window.Protocol(), polls};
 }
 
 std::vector<std::uint64_t> PartSizes(const std::string& base)

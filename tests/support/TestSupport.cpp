@@ -125,4 +125,14 @@ int DrainThreadQueue()
     return count;
 }
 
+int CountPolls(const std::function<void()>& operation)
+{
+    constexpr int kBudget = 200;
+    DrainThreadQueue();
+    for (int i = 0; i < kBudget; ++i)
+        PostThreadMessage(GetCurrentThreadId(), WM_USER + 9, 0, 0);
+    operation();
+    return kBudget - DrainThreadQueue();
+}
+
 } // namespace testing_support

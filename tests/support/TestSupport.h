@@ -87,4 +87,8 @@ void PrintTo(const ScriptedBoxes::Box& box, std::ostream* out);
 // Removes every message waiting in the calling thread's queue; returns how many.
 int DrainThreadQueue();
 
+// Runs an operation on this thread with its queue full of harmless messages.
+// Each poll removes one, so what is gone afterwards is the number of polls.
+int CountPolls(const std::function<void()>& operation);
+
 } // namespace testing_support

@@ -1,0 +1,87 @@
+#include "core/LargeFile.h"
+
+#include <openssl/evp.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct MdDeleter {
+    void operator()(EVP_MD* md) const { EVP_MD_free(md); }
+};
+struct MdContextDeleter {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+} // namespace
+
+int CLargeFile::CalculateMD5(HWND hWnd, const std::string& strText, bool bFromFile, bool bUpperCase,
+                             char szDigest[33])
+{
+    const char* const digits = bUpperCase ? "0123456789ABCDEF" : "0123456789abcdef";
+    const auto fail = [szDigest] {
+        szDigest[0] = '\0';
+        return 0;
+    };
+
+    // The hash service and one MD5 object; both are given back on every way out.
+    const std::unique_ptr<EVP_MD, MdDeleter> md(EVP_MD_fetch(nullptr, "MD5", nullptr));
+    if (!md)
+        return fail();
+    const std::unique_ptr<EVP_MD_CTX, MdContextDeleter> context(EVP_MD_CTX_new());
+    if (!context || EVP_DigestInit_ex(context.get(), md.get(), nullptr) != 1)
+        return fail();
+
+    if (!bFromFile) {
+        if (EVP_DigestUpdate(context.get(), strText.data(), strText.size()) != 1) {
+            fail();
+            SendOperationState(hWnd, false);
+            return 0;
+        }
+    } else {
+        if (!IsOpen())
+            return fail();
+        bool started = false;
+        try {
+            ProgressMeter progress(hWnd, GetLength());
+            BlockBuffer block;
+            SendOperationState(hWnd, true);
+            started = true;
+            // Until a read brings nothing: a whole number of blocks takes one more read.
+            for (std::size_t n; (n = Read(block.data(), TRANSFER_BLOCK_SIZE)) != 0;) {
+                if (EVP_DigestUpdate(context.get(), block.data(), n) != 1) {
+                    fail();
+                    SendOperationState(hWnd, false);
+                    return 0;
+                }
+                progress.Advance(n);
+                // Every block is a poll point, the last short one too; the
+                // output is left as the caller gave it.
+                if (PollCancel()) {
+                    SendOperationState(hWnd, false);
+                    return 0;
+                }
+            }
+        } catch (const CFileException& error) {
+            // A failed read is a failure, never the end of the file.
+            fail();
+            FailIo(error, hWnd, started);
+            return 0;
+        }
+    }
+
+    unsigned char value[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    char text[33] = {};
+    const bool computed = EVP_DigestFinal_ex(context.get(), value, &length) == 1 && length == 16;
+    if (computed) {
+        for (unsigned i = 0; i < 16; ++i) {
+            text[2 * i] = digits[value[i] >> 4];
+            text[2 * i + 1] = digits[value[i] & 0x0F];
+        }
+    }
+    std::memcpy(szDigest, text, sizeof text);
+    SendOperationState(hWnd, false);
+    return computed ? 1 : 0;
+}

@@ -1,0 +1,31 @@
+#include "compare/CompareJob.h"
+
+#include "core/Catalogue.h"
+#include "core/LargeFile.h"
+#include "platform/MessageBox.h"
+
+void CompareThreadProc(const CompareJobInputs& inputs)
+{
+    CLargeFile first;
+    if (!first.Open(inputs.strFirstFile, CFile::openReadExclusive)) {
+        ShowMessage(IDS_FILE_OPEN_FAILED, IDS_CAPTION_ERROR, MB_ICONINFORMATION);
+        return;
+    }
+    // The first file stays locked until the result box is dismissed.
+    switch (first.CompareFile(inputs.strSecondFile, inputs.hWnd)) {
+    case OP_OPEN_FAILED:
+        ShowMessage(IDS_FILE_OPEN_FAILED, IDS_CAPTION_ERROR, MB_ICONINFORMATION);
+        break;
+    case OP_FILES_DIFFER:
+        ShowMessage(IDS_FILES_DIFFER, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
+        break;
+    case OP_CANCELLED:
+        break;
+    case OP_IO_FAILED:
+        ShowFileError(*first.GetIoError());
+        break;
+    default:
+        ShowMessage(IDS_NO_DIFFERENCE, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
+        break;
+    }
+}

@@ -1,0 +1,136 @@
+#include "compare/CompareJob.h"
+#include "core/LargeFile.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace testing_support;
+
+namespace {
+
+struct CompareRun {
+    OperationResult result;
+    std::vector<std::string> protocol;
+    int polls;
+};
+
+CompareRun RunCompare(const std::string& first, const std::string& second)
+{
+    RecordingWindow window;
+    CLargeFile file;
+    EXPECT_TRUE(file.Open(first, CFile::openReadExclusive));
+    OperationResult result = -1;
+    const int polls = CountPolls([&] { result = file.CompareFile(second, window.GetSafeHwnd()); });
+    return {result, window.Protocol(), polls};
+}
+
+std::string WithByteChanged(std::string bytes, std::size_t at)
+{
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+    return bytes;
+}
+
+} // namespace
+
+TEST(CompareEngineTest, AgreesWithCmpAndReportsAsTheProtocolSays)
+{
+    constexpr std::size_t B = TRANSFER_BLOCK_SIZE;
+    const std::string million = RandomBytes(1000000);
+    const std::string two = RandomBytes(2 * B);
+    const struct {
+        const char* label;
+        std::string first;
+        std::string second;
+        OperationResult result;
+        std::vector<std::string> protocol;
+        int polls;
+    } kCases[] = {
+        {"equal, 1,000,000 bytes", million, million, OP_SUCCESS, {"start", "32", "65", "98", "100", "end"}, 3},
+        {"equal, two whole blocks", two, two, OP_SUCCESS, {"start", "50", "100", "end"}, 2},
+        {"both empty", "", "", OP_SUCCESS, {"start", "end"}, 0},
+        {"a prefix of the other", million.substr(0, 999999), million, OP_FILES_DIFFER, {}, 0},
+        {"first byte changed", million, WithByteChanged(million, 0), OP_FILES_DIFFER, {"start", "end"}, 0},
+        {"first byte of block two changed", million, WithByteChanged(million, B), OP_FILES_DIFFER,
+         {"start", "32", "end"}, 1},
+        {"last byte changed", million, WithByteChanged(million, 999999), OP_FILES_DIFFER,
+         {"start", "32", "65", "98", "end"}, 3},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        WriteFile(dir / "one", c.first);
+        WriteFile(dir / "two", c.second);
+        const CompareRun run = RunCompare(dir / "one", dir / "two");
+        EXPECT_EQ(run.result, c.result);
+        EXPECT_EQ(run.protocol, c.protocol);
+        EXPECT_EQ(run.polls, c.polls);
+        const int cmp = Shell("cmp -s '" + (dir / "one") + "' '" + (dir / "two") + "'");
+        EXPECT_EQ(cmp == 0, c.result == OP_SUCCESS);
+    }
+}
+
+TEST(CompareEngineTest, ASecondFileThatCannotBeOpenedSendsNothing)
+{
+    TempDir dir;
+    WriteFile(dir / "one", "same");
+    std::filesystem::create_symlink(dir / "one", dir / "link");
+    for (const std::string& second : {dir / "missing", dir.path().string() + "/./one", dir / "link"}) {
+        SCOPED_TRACE(second);
+        const CompareRun run = RunCompare(dir / "one", second);
+        EXPECT_EQ(run.result, OP_OPEN_FAILED);
+        EXPECT_TRUE(run.protocol.empty());
+    }
+}
+
+TEST(CompareEngineTest, ACancelSendsTheFinishBeforeTheSecondFileIsClosed)
+{
+    TempDir dir;
+    const std::string bytes = RandomBytes(4 * TRANSFER_BLOCK_SIZE);
+    WriteFile(dir / "one", bytes);
+    WriteFile(dir / "two", bytes);
+    RecordingWindow window;
+    bool secondHeldAtEnd = false;
+    window.onMessage = [&](const Message& m) {
+        if (m.message == WM_OPERATION_PROGRESS)
+            PostThreadMessage(GetCurrentThreadId(), WM_OPERATION_CANCEL, 0, 0);
+        if (m.message == WM_OPERATION_STATE && m.lParam == 0) {
+            CFile probe;
+            secondHeldAtEnd = !probe.Open(dir / "two", CFile::openReadExclusive);
+        }
+    };
+    DrainThreadQueue();
+    CLargeFile first;
+    ASSERT_TRUE(first.Open(dir / "one", CFile::openReadExclusive));
+    EXPECT_EQ(first.CompareFile(dir / "two", window.GetSafeHwnd()), OP_CANCELLED);
+    EXPECT_EQ(window.Protocol(), (std::vector<std::string>{"start", "25", "end"}));
+    EXPECT_TRUE(secondHeldAtEnd);
+}
+
+TEST(CompareJobTest, ReportsEachOutcomeInTheCataloguesWords)
+{
+    TempDir dir;
+    WriteFile(dir / "a", "same");
+    WriteFile(dir / "b", "same");
+    WriteFile(dir / "c", "diff");
+    const ScriptedBoxes::Box openFailed{"Fail to open the file!", "Error", MB_ICONINFORMATION};
+    const struct {
+        const char* label;
+        std::string first;
+        std::string second;
+        ScriptedBoxes::Box box;
+    } kCases[] = {
+        {"identical", dir / "a", dir / "b", {"No difference is found between the files!", "Prompt", MB_ICONINFORMATION}},
+        {"different", dir / "a", dir / "c", {"The files are different!", "Prompt", MB_ICONINFORMATION}},
+        {"first missing", dir / "missing", dir / "b", openFailed},
+        {"second missing", dir / "a", dir / "missing", openFailed},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        ScriptedBoxes boxes;
+        RecordingWindow window;
+        CompareThreadProc({c.first, c.second, window.GetSafeHwnd()});
+        EXPECT_EQ(boxes.shown, std::vector<ScriptedBoxes::Box>{c.box});
+    }
+}

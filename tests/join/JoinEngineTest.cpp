@@ -1,0 +1,129 @@
+#include "core/LargeFile.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace testing_support;
+
+namespace {
+
+struct JoinRun {
+    OperationResult result;
+    std::vector<std::string> protocol;
+    int polls;
+    std::string joined;
+};
+
+JoinRun RunJoin(const TempDir& dir, const std::vector<std::string>& sources, std::uint64_t total,
+                RecordingWindow& window)
+{
+    CLargeFile destination;
+    EXPECT_TRUE(destination.Open(dir / "joined", CFile::openCreateExclusive));
+    OperationResult result = -1;
+    const int polls = CountPolls([&] { result = destination.JoinFiles(sources, window.GetSafeHwnd(), total); });
+    destination.Close();
+    return {result, window.Protocol(), polls, ReadFile(dir / "joined")};
+}
+
+} // namespace
+
+TEST(JoinEngineTest, ProgressPollsAndBytes)
+{
+    constexpr std::size_t B = TRANSFER_BLOCK_SIZE;
+    const struct {
+        const char* label;
+        std::vector<std::size_t> sizes;
+        std::vector<std::string> protocol;
+        int polls;
+    } kCases[] = {
+        {"one source of 1,000,000 bytes", {1000000}, {"start", "32", "65", "98", "100", "end"}, 3},
+        {"a source of exactly one block reads 0 bytes after a poll", {B}, {"start", "100", "end"}, 1},
+        {"one byte more than a block", {B + 1}, {"start", "99", "100", "end"}, 1},
+        {"small sources are never polled", {10, 20, 70}, {"start", "10", "30", "100", "end"}, 0},
+        {"an empty list", {}, {"start", "end"}, 0},
+        {"all sources empty", {0, 0}, {"start", "end"}, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        std::vector<std::string> sources;
+        std::string expected;
+        std::uint64_t total = 0;
+        for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+            const std::string bytes = RandomBytes(c.sizes[i], static_cast<std::uint32_t>(i + 1));
+            sources.push_back(dir / ("s" + std::to_string(i)));
+            WriteFile(sources.back(), bytes);
+            expected += bytes;
+            total += bytes.size();
+        }
+        RecordingWindow window;
+        const JoinRun run = RunJoin(dir, sources, total, window);
+        EXPECT_EQ(run.result, OP_SUCCESS);
+        EXPECT_EQ(run.protocol, c.protocol);
+        EXPECT_EQ(run.polls, c.polls);
+        EXPECT_EQ(run.joined, expected);
+    }
+}
+
+TEST(JoinEngineTest, TheSameSourceTwiceIsAppendedTwice)
+{
+    TempDir dir;
+    WriteFile(dir / "a", "abc");
+    RecordingWindow window;
+    const JoinRun run = RunJoin(dir, {dir / "a", dir / "a"}, 6, window);
+    EXPECT_EQ(run.result, OP_SUCCESS);
+    EXPECT_EQ(run.joined, "abcabc");
+}
+
+TEST(JoinEngineTest, AMissingSourceStopsAfterTheOnesBeforeIt)
+{
+    TempDir dir;
+    WriteFile(dir / "a", "first");
+    WriteFile(dir / "c", "third");
+    RecordingWindow window;
+    const JoinRun run = RunJoin(dir, {dir / "a", dir / "b", dir / "c"}, 15, window);
+    EXPECT_EQ(run.result, OP_OPEN_FAILED);
+    EXPECT_EQ(run.joined, "first");
+    EXPECT_EQ(run.protocol.back(), "end");
+}
+
+TEST(JoinEngineTest, ACancelKeepsTheFullBlocksCopied)
+{
+    TempDir dir;
+    const std::string first = RandomBytes(1000, 1);
+    const std::string second = RandomBytes(3 * TRANSFER_BLOCK_SIZE, 2);
+    WriteFile(dir / "a", first);
+    WriteFile(dir / "b", second);
+    RecordingWindow window;
+    window.onMessage = [&](const Message& m) {
+        if (m.message == WM_OPERATION_PROGRESS && m.lParam > 1)
+            PostThreadMessage(GetCurrentThreadId(), WM_OPERATION_CANCEL, 0, 0);
+    };
+    DrainThreadQueue();
+    CLargeFile destination;
+    ASSERT_TRUE(destination.Open(dir / "joined", CFile::openCreateExclusive));
+    EXPECT_EQ(destination.JoinFiles({dir / "a", dir / "b"}, window.GetSafeHwnd(), first.size() + second.size()),
+              OP_CANCELLED);
+    destination.Close();
+    EXPECT_EQ(ReadFile(dir / "joined"), first + second.substr(0, TRANSFER_BLOCK_SIZE));
+    EXPECT_EQ(window.Protocol().back(), "end");
+    // The source being read is free again.
+    CFile probe;
+    EXPECT_TRUE(probe.Open(dir / "b", CFile::openReadExclusive));
+}
+
+TEST(JoinEngineTest, AFullDiskEndsTheJoinWithTheErrorKept)
+{
+    TempDir dir;
+    WriteFile(dir / "a", "bytes");
+    std::filesystem::create_symlink("/dev/full", dir / "full");
+    RecordingWindow window;
+    CLargeFile destination;
+    ASSERT_TRUE(destination.Open(dir / "full", CFile::openCreateExclusive));
+    EXPECT_EQ(destination.JoinFiles({dir / "a"}, window.GetSafeHwnd(), 5), OP_IO_FAILED);
+    EXPECT_EQ(window.Protocol(), (std::vector<std::string>{"start", "end"}));
+    ASSERT_TRUE(destination.GetIoError().has_value());
+    EXPECT_EQ(destination.GetIoError()->GetCause(), CFileException::writeError);
+}
