@@ -1,16 +1,34 @@
 #include "app/PartwrightDlg.h"
 
 #include "app/AboutDlg.h"
+#include "checksum/ChecksumDlg.h"
+#include "compare/CompareDlg.h"
 #include "core/Catalogue.h"
 #include "core/OperationDlg.h"
+#include "join/JoinDlg.h"
 #include "split/SplitDlg.h"
+
+namespace {
+
+// Every opening starts afresh: a new dialog, run modally, then gone.
+template <typename Dialog>
+void RunModal()
+{
+    Dialog dialog;
+    dialog.DoModal();
+}
+
+} // namespace
 
 CPartwrightDlg::CPartwrightDlg() : CDialog(IDD_PARTWRIGHT_DIALOG), m_link(*this)
 {
     MapSysCommand([this](UINT command) { OnSysCommand(command); });
-    MapClicked(IDC_HUB_SPLIT, [this] { OnSplit(); });
+    MapClicked(IDC_HUB_SPLIT, [] { RunModal<CSplitDlg>(); });
+    MapClicked(IDC_HUB_JOIN, [] { RunModal<CJoinDlg>(); });
     MapClicked(IDC_HUB_EXIT, [this] { OnOK(); });
-    MapClicked(IDC_HUB_ABOUT, [this] { OnAbout(); });
+    MapClicked(IDC_HUB_ABOUT, [] { RunModal<CAboutDlg>(); });
+    MapClicked(IDC_HUB_CHECKSUM, [] { RunModal<CChecksumDlg>(); });
+    MapClicked(IDC_HUB_COMPARE, [] { RunModal<CCompareDlg>(); });
     MapMouseMove([this](unsigned flags, CPoint point) { m_link.OnMouseMove(flags, point); });
     MapLButtonDown([this](unsigned flags, CPoint point) { m_link.OnLButtonDown(flags, point); });
     MapCtlColor([this](int id) { return m_link.OnCtlColor(id); });
@@ -32,17 +50,5 @@ bool CPartwrightDlg::OnInitDialog()
 void CPartwrightDlg::OnSysCommand(UINT command)
 {
     if ((command & 0xFFF0) == IDM_ABOUTBOX)
-        OnAbout();
-}
-
-void CPartwrightDlg::OnSplit()
-{
-    CSplitDlg dialog;
-    dialog.DoModal();
-}
-
-void CPartwrightDlg::OnAbout()
-{
-    CAboutDlg dialog;
-    dialog.DoModal();
+        RunModal<CAboutDlg>();
 }

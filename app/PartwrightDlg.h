@@ -23,8 +23,6 @@ public:
 
 private:
     void OnSysCommand(UINT command);
-    void OnSplit();
-    void OnAbout();
 
     CFont m_titleFont;
     CFont m_linkFont;

@@ -2,6 +2,7 @@
 
 #include "core/Catalogue.h"
 #include "core/Protocol.h"
+#include "platform/qt/Shell.h"
 
 #include <string>
 
@@ -30,6 +31,16 @@ void COperationDlg::LaunchWorker(std::function<unsigned()> routine)
     // A thread that fails to start shows nothing and leaves the frame at rest.
     if (const DWORD id = AfxBeginThread(std::move(routine)); id != 0)
         m_workerThreadId = id;
+}
+
+bool COperationDlg::BrowseInto(int fieldId, int enableId, bool mustExist)
+{
+    std::string path;
+    if (!ChooseOpenFile(this, LoadString(IDS_CHOOSER_TITLE), LoadString(IDS_FILE_FILTER), path, mustExist))
+        return false;
+    SetDlgItemText(fieldId, path);
+    EnableDlgItem(enableId, true);
+    return true;
 }
 
 LRESULT COperationDlg::OnOperationState(WPARAM wParam, LPARAM lParam)

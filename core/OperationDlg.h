@@ -26,6 +26,10 @@ protected:
     // carry copies of everything it needs: the dialog may close before it ends.
     void LaunchWorker(std::function<unsigned()> routine);
 
+    // Lets the person choose a file; on OK puts its path into the edit field
+    // and enables the control. Without mustExist a new name may be typed.
+    bool BrowseInto(int fieldId, int enableId, bool mustExist = true);
+
     // Called on WM_OPERATION_STATE 0, after the frame is hidden, with its wParam.
     virtual void OnOperationFinished(WPARAM) {}
 

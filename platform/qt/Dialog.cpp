@@ -280,13 +280,8 @@ bool CDialog::Build()
             break;
         case DialogControl::ListBox: {
             auto* list = new QListWidget(m_window);
-            list->setSelectionMode(control.Has("multiple") ? QAbstractItemView::ExtendedSelection
-                                                           : QAbstractItemView::SingleSelection);
+            list->setSelectionMode(QAbstractItemView::SingleSelection);
             list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-            QObject::connect(list, &QListWidget::itemSelectionChanged, m_window, [this, id] {
-                if (const auto handler = m_selChanged.find(id); handler != m_selChanged.end())
-                    handler->second();
-            });
             widget = list;
             break;
         }
@@ -548,8 +543,10 @@ int CDialog::GetCurSel(int id) const
 {
     if (auto* combo = m_window ? m_window->ItemAs<QComboBox>(id) : nullptr)
         return combo->currentIndex();
-    if (auto* list = m_window ? m_window->ItemAs<QListWidget>(id) : nullptr)
-        return list->currentRow();
+    if (auto* list = m_window ? m_window->ItemAs<QListWidget>(id) : nullptr) {
+        const QList<QListWidgetItem*> selected = list->selectedItems();
+        return selected.isEmpty() ? -1 : list->row(selected.first());
+    }
     return -1;
 }
 
@@ -557,25 +554,11 @@ void CDialog::SetCurSel(int id, int index)
 {
     if (auto* combo = m_window ? m_window->ItemAs<QComboBox>(id) : nullptr)
         combo->setCurrentIndex(index);
-    else if (auto* list = m_window ? m_window->ItemAs<QListWidget>(id) : nullptr)
-        list->setCurrentRow(index);
-}
-
-std::vector<int> CDialog::GetSelItems(int id) const
-{
-    std::vector<int> rows;
-    if (auto* list = m_window ? m_window->ItemAs<QListWidget>(id) : nullptr)
-        for (int row = 0; row < list->count(); ++row)
-            if (list->item(row)->isSelected())
-                rows.push_back(row);
-    return rows;
-}
-
-void CDialog::SetSel(int id, int index, bool select)
-{
-    if (auto* list = m_window ? m_window->ItemAs<QListWidget>(id) : nullptr)
-        if (QListWidgetItem* item = list->item(index))
-            item->setSelected(select);
+    else if (auto* list = m_window ? m_window->ItemAs<QListWidget>(id) : nullptr) {
+        if (index < 0)
+            list->clearSelection();
+        list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    }
 }
 
 void CDialog::UpdateWindow()
@@ -614,11 +597,6 @@ void CDialog::MapClicked(int id, std::function<void()> handler)
 void CDialog::MapChange(int id, std::function<void()> handler)
 {
     m_changed[id] = std::move(handler);
-}
-
-void CDialog::MapSelChange(int id, std::function<void()> handler)
-{
-    m_selChanged[id] = std::move(handler);
 }
 
 void CDialog::MapDeltaPos(int id, std::function<void(int)> handler)

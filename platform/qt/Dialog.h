@@ -121,7 +121,7 @@ public:
     void LimitText(int id, int characters);
     void SetEditSel(int id, int start, int end);
 
-    // Combo box and list box.
+    // Combo box and list box; a list box's current selection is its only selected item.
     void ResetContent(int id);
     int AddString(int id, const std::string& text);
     int InsertString(int id, int index, const std::string& text);
@@ -130,8 +130,6 @@ public:
     std::string GetLBText(int id, int index) const;
     int GetCurSel(int id) const;
     void SetCurSel(int id, int index);
-    std::vector<int> GetSelItems(int id) const;
-    void SetSel(int id, int index, bool select);
 
     // Repaints the dialog now.
     void UpdateWindow();
@@ -143,7 +141,6 @@ public:
 protected:
     void MapClicked(int id, std::function<void()> handler);
     void MapChange(int id, std::function<void()> handler);
-    void MapSelChange(int id, std::function<void()> handler);
     // Up reports -1 and down +1.
     void MapDeltaPos(int id, std::function<void(int delta)> handler);
     void MapMessage(UINT message, std::function<LRESULT(WPARAM, LPARAM)> handler);
@@ -164,7 +161,6 @@ private:
     std::map<UINT, std::function<LRESULT(WPARAM, LPARAM)>> m_messageMap;
     std::map<int, std::function<void()>> m_clicked;
     std::map<int, std::function<void()>> m_changed;
-    std::map<int, std::function<void()>> m_selChanged;
     std::map<int, std::function<void(int)>> m_deltaPos;
     std::function<void(unsigned, CPoint)> m_mouseMove;
     std::function<void(unsigned, CPoint)> m_lButtonDown;

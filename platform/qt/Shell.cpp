@@ -113,9 +113,11 @@ void InstallQtPlatform()
     });
 }
 
-bool ChooseOpenFile(CDialog* owner, const std::string& title, const std::string& filter, std::string& path)
+bool ChooseOpenFile(CDialog* owner, const std::string& title, const std::string& filter, std::string& path,
+                    bool mustExist)
 {
-    const QStringList files = RunFileDialog(owner, title, filter, QFileDialog::ExistingFile);
+    const QStringList files =
+        RunFileDialog(owner, title, filter, mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (files.isEmpty())
         return false;
     path = files.first().toStdString();

@@ -13,8 +13,10 @@ class CDialog;
 void InstallQtPlatform();
 
 // filter is in the class library's syntax: "label|pattern|...||"; an empty
-// pattern lists every file. Returns false when the person cancels.
-bool ChooseOpenFile(CDialog* owner, const std::string& title, const std::string& filter, std::string& path);
+// pattern lists every file. Returns false when the person cancels. Without
+// mustExist a new name may be typed.
+bool ChooseOpenFile(CDialog* owner, const std::string& title, const std::string& filter, std::string& path,
+                    bool mustExist = true);
 bool ChooseOpenFiles(CDialog* owner, const std::string& title, const std::string& filter,
                      std::vector<std::string>& paths);
 bool ChooseFolder(CDialog* owner, const std::string& title, std::string& path);

@@ -3,6 +3,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 
@@ -12,6 +15,11 @@ void PrintTo(const SeenBox& box, std::ostream* out)
 {
     *out << "{\"" << box.text << "\", \"" << box.caption << "\", icon " << box.icon
          << (box.hasCancel ? ", OK/Cancel}" : ", OK}");
+}
+
+SeenBox InfoBox(const std::string& text, const std::string& caption)
+{
+    return {text, caption, QMessageBox::Information, false};
 }
 
 void Click(QWidget* widget, Qt::KeyboardModifiers modifiers)
@@ -61,6 +69,50 @@ SeenBox AnswerBox(QMessageBox::StandardButton button)
 void AnswerSoon(QMessageBox::StandardButton button, std::vector<SeenBox>& seen)
 {
     QTimer::singleShot(0, [button, &seen] { seen.push_back(AnswerBox(button)); });
+}
+
+namespace {
+
+// Runs act on the chooser that the next click opens.
+void OnChooserSoon(std::function<void(QFileDialog*)> act)
+{
+    QTimer::singleShot(0, [act = std::move(act)] {
+        QFileDialog* chooser = nullptr;
+        const bool shown = WaitFor([&] {
+            for (QWidget* widget : VisibleTopLevels())
+                if ((chooser = qobject_cast<QFileDialog*>(widget)) != nullptr)
+                    return true;
+            return false;
+        });
+        EXPECT_TRUE(shown) << "no chooser was shown";
+        if (shown)
+            act(chooser);
+    });
+}
+
+} // namespace
+
+void ChooseSoon(const std::vector<std::string>& paths)
+{
+    OnChooserSoon([paths](QFileDialog* chooser) {
+        if (paths.size() == 1) {
+            chooser->selectFile(QString::fromStdString(paths.front()));
+        } else {
+            // Several names are typed as the chooser takes them: each in quotes.
+            chooser->setDirectory(QFileInfo(QString::fromStdString(paths.front())).absolutePath());
+            QStringList names;
+            for (const std::string& path : paths)
+                names << '"' + QFileInfo(QString::fromStdString(path)).fileName() + '"';
+            chooser->selectFile(names.join(' '));
+        }
+        // Through QDialog: the chooser's own accept() is not public.
+        static_cast<QDialog*>(chooser)->accept();
+    });
+}
+
+void CancelChooserSoon()
+{
+    OnChooserSoon([](QFileDialog* chooser) { chooser->reject(); });
 }
 
 bool WaitFor(const std::function<bool()>& done, int milliseconds)

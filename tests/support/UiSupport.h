@@ -25,6 +25,9 @@ struct SeenBox {
 
 void PrintTo(const SeenBox& box, std::ostream* out);
 
+// A box with the information icon and OK alone, as every result and complaint is shown.
+SeenBox InfoBox(const std::string& text, const std::string& caption);
+
 // The control of a dialog with that id.
 template <typename T = QWidget>
 T* Control(const CDialog& dialog, int id)
@@ -41,6 +44,12 @@ SeenBox AnswerBox(QMessageBox::StandardButton button);
 // The same from inside the event loop that a box about to be shown on this
 // thread runs: answers arrive in seen.
 void AnswerSoon(QMessageBox::StandardButton button, std::vector<SeenBox>& seen);
+
+// Chooses the paths in the file or folder chooser that the next click opens;
+// several paths must share one folder.
+void ChooseSoon(const std::vector<std::string>& paths);
+// Cancels the chooser that the next click opens.
+void CancelChooserSoon();
 
 // Runs events until done() holds; false after the timeout.
 bool WaitFor(const std::function<bool()>& done, int milliseconds = 10000);

@@ -6,7 +6,6 @@
 #include "tests/support/UiSupport.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -20,7 +19,7 @@ using namespace testing_support;
 
 namespace {
 
-const SeenBox kSucceeded{"Succeed in splitting the file!", "Prompt", QMessageBox::Information, false};
+const SeenBox kSucceeded = InfoBox("Succeed in splitting the file!", "Prompt");
 
 SeenBox Confirmation(int pieces)
 {
@@ -30,7 +29,7 @@ SeenBox Confirmation(int pieces)
 
 SeenBox Error(const std::string& text)
 {
-    return {text, "Error", QMessageBox::Information, false};
+    return InfoBox(text, "Error");
 }
 
 SeenBox Warning(const std::string& text)
@@ -43,30 +42,13 @@ QLineEdit* SizeField(const CSplitDlg& dialog)
     return Control<QLineEdit>(dialog, IDC_SPLIT_SIZE);
 }
 
-// Chooses a path in the file or folder chooser that the next click opens.
-void ChooseSoon(const std::string& path)
-{
-    QTimer::singleShot(0, [path] {
-        QFileDialog* chooser = nullptr;
-        ASSERT_TRUE(WaitFor([&] {
-            for (QWidget* widget : VisibleTopLevels())
-                if ((chooser = qobject_cast<QFileDialog*>(widget)) != nullptr)
-                    return true;
-            return false;
-        }));
-        chooser->selectFile(QString::fromStdString(path));
-        // Through QDialog: the chooser's own accept() is not public.
-        static_cast<QDialog*>(chooser)->accept();
-    });
-}
-
 // A split dialog set up for an input file; its output folder is the file's.
 class SplitDialogTest : public UiTest {
 protected:
     void Open(const std::string& input)
     {
         ASSERT_TRUE(dialog.Create());
-        ChooseSoon(input);
+        ChooseSoon({input});
         ClickButton(dialog, IDC_SPLIT_BROWSE_INPUT);
     }
 
@@ -118,7 +100,7 @@ TEST_F(SplitDialogTest, ChoosingAnInputFillsTheOutputFolderAndEnablesStart)
         EXPECT_TRUE(dialog.IsDlgItemEnabled(id)) << id;
 
     std::filesystem::create_directory(dir / "out");
-    ChooseSoon(dir / "out");
+    ChooseSoon({dir / "out"});
     ClickButton(dialog, IDC_SPLIT_BROWSE_OUTPUT);
     EXPECT_EQ(dialog.GetDlgItemText(IDC_SPLIT_OUTPUT_DIR), dir / "out/");
 }

@@ -1,0 +1,91 @@
+#include "checksum/ChecksumDlg.h"
+#include "core/Protocol.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiSupport.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace testing_support;
+
+namespace {
+
+class ChecksumDialogTest : public UiTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(dialog.Create()); }
+
+    void TearDown() override
+    {
+        owned.reset();
+        UiTest::TearDown();
+    }
+
+    std::string Digest() const { return dialog.GetDlgItemText(IDC_CHECKSUM_DIGEST); }
+
+    TempDir dir;
+    std::unique_ptr<CChecksumDlg> owned = std::make_unique<CChecksumDlg>();
+    CChecksumDlg& dialog = *owned;
+};
+
+} // namespace
+
+TEST_F(ChecksumDialogTest, LabelsAndAReadOnlyDigestField)
+{
+    std::vector<std::string> labels;
+    for (QLabel* label : dialog.GetWindow()->findChildren<QLabel*>())
+        labels.push_back(label->text().toStdString());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "File \uFF1A"), labels.end());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "MD5 Checksum \uFF1A"), labels.end());
+    EXPECT_TRUE(Control<QLineEdit>(dialog, IDC_CHECKSUM_DIGEST)->isReadOnly());
+    EXPECT_FALSE(dialog.IsDlgItemEnabled(IDC_CHECKSUM_START));
+}
+
+TEST_F(ChecksumDialogTest, TheDigestAppearsOnceTheSuccessBoxIsClosed)
+{
+    WriteFile(dir / "abc", "abc");
+    ChooseSoon({dir / "abc"});
+    ClickButton(dialog, IDC_CHECKSUM_BROWSE);
+    EXPECT_TRUE(dialog.IsDlgItemEnabled(IDC_CHECKSUM_START));
+    ClickButton(dialog, IDC_CHECKSUM_START);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (QWidget* widget : VisibleTopLevels())
+            if ((box = qobject_cast<QMessageBox*>(widget)) != nullptr)
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(Digest(), "") << "the digest must wait for the success box";
+    EXPECT_EQ(AnswerBox(QMessageBox::Ok), InfoBox("Succeed in calculating the checksum!", "Prompt"));
+    EXPECT_TRUE(WaitFor([&] { return !Digest().empty(); }));
+    EXPECT_EQ(Digest(), "900150983CD24FB0D6963F7D28E17F72");
+
+    // Choosing a file again clears the digest.
+    ChooseSoon({dir / "abc"});
+    ClickButton(dialog, IDC_CHECKSUM_BROWSE);
+    EXPECT_EQ(Digest(), "");
+}
+
+TEST_F(ChecksumDialogTest, AnEmptyPathIsRefused)
+{
+    dialog.EnableDlgItem(IDC_CHECKSUM_START, true);
+    std::vector<SeenBox> seen;
+    AnswerSoon(QMessageBox::Ok, seen);
+    ClickButton(dialog, IDC_CHECKSUM_START);
+    EXPECT_EQ(seen, std::vector<SeenBox>{InfoBox("Your file name is incorrect!", "Error")});
+}
+
+TEST_F(ChecksumDialogTest, AConfirmedCancelLeavesTheFieldEmpty)
+{
+    // Fifty blocks: the worker waits for the dialog at every block.
+    WriteFile(dir / "big", RandomBytes(50 * TRANSFER_BLOCK_SIZE));
+    dialog.SetDlgItemText(IDC_CHECKSUM_FILE, dir / "big");
+    dialog.SetDlgItemText(IDC_CHECKSUM_DIGEST, "an earlier digest");
+    dialog.EnableDlgItem(IDC_CHECKSUM_START, true);
+    ClickButton(dialog, IDC_CHECKSUM_START);
+    ASSERT_TRUE(WaitFor([&] { return dialog.IsDlgItemVisible(IDC_CANCEL_OPERATION); }));
+    std::vector<SeenBox> seen;
+    AnswerSoon(QMessageBox::Ok, seen);
+    ClickButton(dialog, IDC_CANCEL_OPERATION);
+    EXPECT_EQ(AnswerBox(QMessageBox::Ok), InfoBox("Fail to calculate the checksum!", "Prompt"));
+    EXPECT_EQ(Digest(), "");
+}
