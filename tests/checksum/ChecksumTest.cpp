@@ -116,11 +116,7 @@ TEST(Md5EngineTest, ACancelDuringTheLastShortBlockIsSeenAndLeavesTheOutput)
     TempDir dir;
     WriteFile(dir / "f", RandomBytes(TRANSFER_BLOCK_SIZE + 10));
     RecordingWindow window;
-    window.onMessage = [](const Message& m) {
-        if (m.message == WM_OPERATION_PROGRESS && m.lParam == 100)
-            PostThreadMessage(GetCurrentThreadId(), WM_OPERATION_CANCEL, 0, 0);
-    };
-    DrainThreadQueue();
+    window.CancelOnProgress(99);
     CLargeFile file;
     ASSERT_TRUE(file.Open(dir / "f", CFile::openReadExclusive));
     char digest[33] = "untouched";

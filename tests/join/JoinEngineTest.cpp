@@ -97,11 +97,7 @@ TEST(JoinEngineTest, ACancelKeepsTheFullBlocksCopied)
     WriteFile(dir / "a", first);
     WriteFile(dir / "b", second);
     RecordingWindow window;
-    window.onMessage = [&](const Message& m) {
-        if (m.message == WM_OPERATION_PROGRESS && m.lParam > 1)
-            PostThreadMessage(GetCurrentThreadId(), WM_OPERATION_CANCEL, 0, 0);
-    };
-    DrainThreadQueue();
+    window.CancelOnProgress(1);
     CLargeFile destination;
     ASSERT_TRUE(destination.Open(dir / "joined", CFile::openCreateExclusive));
     EXPECT_EQ(destination.JoinFiles({dir / "a", dir / "b"}, window.GetSafeHwnd(), first.size() + second.size()),

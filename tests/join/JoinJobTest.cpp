@@ -135,11 +135,7 @@ TEST(JoinJobTest, ACancelShowsNothingAndKeepsTheCopiedPart)
     WriteFile(dir / "a", bytes);
     ScriptedBoxes boxes;
     RecordingWindow window;
-    window.onMessage = [](const Message& m) {
-        if (m.message == WM_OPERATION_PROGRESS)
-            PostThreadMessage(GetCurrentThreadId(), WM_OPERATION_CANCEL, 0, 0);
-    };
-    DrainThreadQueue();
+    window.CancelOnProgress();
     EXPECT_EQ(JoinThreadProc({{dir / "a"}, dir / "out", window.GetSafeHwnd()}), 1u);
     EXPECT_EQ(boxes.shown, (Boxes{Confirm(1, bytes.size())}));
     EXPECT_EQ(ReadFile(dir / "out"), bytes.substr(0, TRANSFER_BLOCK_SIZE));

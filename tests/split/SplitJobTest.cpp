@@ -130,11 +130,7 @@ TEST(SplitJobTest, ACancelShowsNoResult)
     WriteFile(dir / "src", RandomBytes(1000000));
     ScriptedBoxes boxes;
     RecordingWindow window;
-    window.onMessage = [](const Message& m) {
-        if (m.message == WM_OPERATION_PROGRESS)
-            PostThreadMessage(GetCurrentThreadId(), WM_OPERATION_CANCEL, 0, 0);
-    };
-    DrainThreadQueue();
+    window.CancelOnProgress();
     EXPECT_EQ(SplitThreadProc({dir / "src", dir.path().string(), 400000, window.GetSafeHwnd()}), 1u);
     EXPECT_EQ(boxes.shown, (Boxes{Confirm(3)}));
     EXPECT_EQ(std::filesystem::file_size(dir / "src.0001"), TRANSFER_BLOCK_SIZE);

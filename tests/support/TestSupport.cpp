@@ -80,6 +80,15 @@ std::vector<LPARAM> RecordingWindow::Progress() const
     return percentages;
 }
 
+void RecordingWindow::CancelOnProgress(LPARAM above)
+{
+    DrainThreadQueue();
+    onMessage = [above](const Message& m) {
+        if (m.message == WM_OPERATION_PROGRESS && m.lParam > above)
+            PostThreadMessage(GetCurrentThreadId(), WM_OPERATION_CANCEL, 0, 0);
+    };
+}
+
 std::vector<std::string> RecordingWindow::Protocol() const
 {
     std::vector<std::string> sequence;

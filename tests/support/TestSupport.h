@@ -55,6 +55,9 @@ public:
     std::function<void(const Message&)> onMessage;
 
     std::vector<LPARAM> Progress() const;
+    // Empties this thread's queue, then asks for a cancel, on this thread's
+    // queue, at the first progress above the percentage.
+    void CancelOnProgress(LPARAM above = 0);
     // The protocol's messages in order, as "start", "end" and percentages
     // such as "40".
     std::vector<std::string> Protocol() const;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/qt/Dialog.h"
+#include "tests/support/TestSupport.h"
 
 #include <QMessageBox>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,27 @@ std::vector<QWidget*> VisibleTopLevels();
 class UiTest : public ::testing::Test {
 protected:
     void TearDown() override;
+};
+
+// One dialog, shown without a modal loop, and a folder for its files.
+template <typename Dialog>
+class DialogTest : public UiTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(dialog.Create()); }
+
+    void TearDown() override
+    {
+        m_owned.reset();
+        UiTest::TearDown();
+    }
+
+    TempDir dir;
+
+private:
+    std::unique_ptr<Dialog> m_owned = std::make_unique<Dialog>();
+
+protected:
+    Dialog& dialog = *m_owned;
 };
 
 } // namespace testing_support

@@ -10,21 +10,9 @@ using namespace testing_support;
 
 namespace {
 
-class ChecksumDialogTest : public UiTest {
+class ChecksumDialogTest : public DialogTest<CChecksumDlg> {
 protected:
-    void SetUp() override { ASSERT_TRUE(dialog.Create()); }
-
-    void TearDown() override
-    {
-        owned.reset();
-        UiTest::TearDown();
-    }
-
     std::string Digest() const { return dialog.GetDlgItemText(IDC_CHECKSUM_DIGEST); }
-
-    TempDir dir;
-    std::unique_ptr<CChecksumDlg> owned = std::make_unique<CChecksumDlg>();
-    CChecksumDlg& dialog = *owned;
 };
 
 } // namespace

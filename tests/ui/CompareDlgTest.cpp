@@ -4,24 +4,7 @@
 
 using namespace testing_support;
 
-namespace {
-
-class CompareDialogTest : public UiTest {
-protected:
-    void SetUp() override { ASSERT_TRUE(dialog.Create()); }
-
-    void TearDown() override
-    {
-        owned.reset();
-        UiTest::TearDown();
-    }
-
-    TempDir dir;
-    std::unique_ptr<CCompareDlg> owned = std::make_unique<CCompareDlg>();
-    CCompareDlg& dialog = *owned;
-};
-
-} // namespace
+using CompareDialogTest = DialogTest<CCompareDlg>;
 
 TEST_F(CompareDialogTest, EachChooserEnablesTheNextStep)
 {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -139,6 +140,45 @@ TEST_F(HubTest, AboutOpensFromTheButtonAndFromTheContextMenu)
             c.open(hub);
         });
         EXPECT_TRUE(aboutSeen);
+    }
+}
+
+TEST_F(HubTest, EachOperationButtonOpensAFreshDialogModalOverTheHub)
+{
+    constexpr struct {
+        int button;
+        const char* caption;
+    } kCases[] = {
+        {IDC_HUB_SPLIT, "Split - Quorvane Partwright"},
+        {IDC_HUB_JOIN, "Join - Quorvane Partwright"},
+        {IDC_HUB_COMPARE, "Compare - Quorvane Partwright"},
+        {IDC_HUB_CHECKSUM, "Checksum - Quorvane Partwright"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.caption);
+        CPartwrightDlg hub;
+        int seen = 0;
+        const auto openAndClose = [&] {
+            QTimer::singleShot(0, [&] {
+                QWidget* opened = nullptr;
+                if (!WaitFor([&] { return (opened = FindTopLevel(c.caption)) != nullptr; }))
+                    return;
+                ++seen;
+                EXPECT_EQ(opened->windowModality(), Qt::WindowModal);
+                // Every opening starts afresh: what was typed last time is gone.
+                auto* field = opened->findChild<QLineEdit*>();
+                EXPECT_EQ(field->text(), "");
+                field->setText("typed");
+                QTest::keyClick(opened, Qt::Key_Escape);
+            });
+            ClickButton(hub, c.button);
+        };
+        RunModal(hub, [&] {
+            openAndClose();
+            openAndClose();
+            hub.EndDialog(IDOK);
+        });
+        EXPECT_EQ(seen, 2);
     }
 }
 

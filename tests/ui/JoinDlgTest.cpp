@@ -9,16 +9,8 @@ using namespace testing_support;
 
 namespace {
 
-class JoinDialogTest : public UiTest {
+class JoinDialogTest : public DialogTest<CJoinDlg> {
 protected:
-    void SetUp() override { ASSERT_TRUE(dialog.Create()); }
-
-    void TearDown() override
-    {
-        owned.reset();
-        UiTest::TearDown();
-    }
-
     QListWidget* List() const { return Control<QListWidget>(dialog, IDC_JOIN_SOURCES); }
 
     std::vector<std::string> Items() const
@@ -35,10 +27,6 @@ protected:
         for (const std::string& item : items)
             List()->addItem(QString::fromStdString(item));
     }
-
-    TempDir dir;
-    std::unique_ptr<CJoinDlg> owned = std::make_unique<CJoinDlg>();
-    CJoinDlg& dialog = *owned;
 };
 
 } // namespace

@@ -1,4 +1,3 @@
-#include "app/PartwrightDlg.h"
 #include "core/Protocol.h"
 #include "split/SplitDlg.h"
 #include "split/SplitNames.h"
@@ -43,11 +42,10 @@ QLineEdit* SizeField(const CSplitDlg& dialog)
 }
 
 // A split dialog set up for an input file; its output folder is the file's.
-class SplitDialogTest : public UiTest {
+class SplitDialogTest : public DialogTest<CSplitDlg> {
 protected:
     void Open(const std::string& input)
     {
-        ASSERT_TRUE(dialog.Create());
         ChooseSoon({input});
         ClickButton(dialog, IDC_SPLIT_BROWSE_INPUT);
     }
@@ -59,23 +57,12 @@ protected:
     }
 
     bool Running() const { return dialog.IsDlgItemVisible(IDC_CANCEL_OPERATION); }
-
-    void TearDown() override
-    {
-        owned.reset();
-        UiTest::TearDown();
-    }
-
-    TempDir dir;
-    std::unique_ptr<CSplitDlg> owned = std::make_unique<CSplitDlg>();
-    CSplitDlg& dialog = *owned;
 };
 
 } // namespace
 
 TEST_F(SplitDialogTest, OpensWithOneMByteAndOnlyTheInputEnabled)
 {
-    ASSERT_TRUE(dialog.Create());
     EXPECT_EQ(dialog.GetWindow()->windowTitle(), "Split - Quorvane Partwright");
     EXPECT_EQ(SizeField(dialog)->text(), "1");
     auto* unit = Control<QComboBox>(dialog, IDC_SPLIT_UNIT);
@@ -123,7 +110,6 @@ TEST_F(SplitDialogTest, TenBytesInPiecesOfThreeEndToEnd)
 
 TEST_F(SplitDialogTest, StartChecksInputThenOutputThenTheFolder)
 {
-    ASSERT_TRUE(dialog.Create());
     dialog.EnableDlgItem(IDC_SPLIT_START, true);
     const struct {
         const char* label;
@@ -151,7 +137,6 @@ TEST_F(SplitDialogTest, StartChecksInputThenOutputThenTheFolder)
 
 TEST_F(SplitDialogTest, SpinStaysWithinItsBounds)
 {
-    ASSERT_TRUE(dialog.Create());
     auto* up = Control(dialog, IDC_SPLIT_SPIN)->findChild<QWidget*>("up");
     auto* down = Control(dialog, IDC_SPLIT_SPIN)->findChild<QWidget*>("down");
     const struct {
@@ -173,7 +158,6 @@ TEST_F(SplitDialogTest, SpinStaysWithinItsBounds)
 
 TEST_F(SplitDialogTest, SizeFieldRewritesZeroAndLeadingZeros)
 {
-    ASSERT_TRUE(dialog.Create());
     QLineEdit* field = SizeField(dialog);
 
     field->setText("5");
@@ -253,27 +237,4 @@ TEST_F(SplitDialogTest, ClosingWhileASplitRunsLetsItFinishAndReport)
     for (std::uint32_t k = 1; k <= 16; ++k)
         joined += ReadFile(PartPath(dir / "big.bin", k));
     EXPECT_EQ(joined, bytes);
-}
-
-TEST_F(SplitDialogTest, TheHubsSplitButtonOpensAFreshDialog)
-{
-    CPartwrightDlg hub;
-    QTimer::singleShot(0, [&] {
-        QTimer::singleShot(0, [&] {
-            QWidget* split = nullptr;
-            EXPECT_TRUE(WaitFor([&] {
-                for (QWidget* widget : VisibleTopLevels())
-                    if (widget->windowTitle() == "Split - Quorvane Partwright")
-                        split = widget;
-                return split != nullptr;
-            }));
-            if (split != nullptr) {
-                EXPECT_EQ(split->findChild<QLineEdit*>(QString::number(IDC_SPLIT_SIZE))->text(), "1");
-                QTest::keyClick(split, Qt::Key_Escape);
-            }
-            hub.EndDialog(IDOK);
-        });
-        ClickButton(hub, IDC_HUB_SPLIT);
-    });
-    hub.DoModal();
 }
