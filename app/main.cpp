@@ -1,4 +1,5 @@
 #include "app/PartwrightApp.h"
+#include "platform/qt/Shell.h"
 
 #include <QApplication>
 
@@ -7,5 +8,6 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     CPartwrightApp app;
     app.InitInstance();
-    return 0;
+    // The hub is closed: the program ends now, also while a job still runs.
+    ExitProgram(0);
 }

@@ -1,5 +1,6 @@
 #include "core/LargeFile.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <cstring>
@@ -25,6 +26,9 @@ int CLargeFile::CalculateMD5(HWND hWnd, const std::string& strText, bool bFromFi
         return 0;
     };
 
+    // The library stays usable to the very end of the process: a job may
+    // still be hashing when the program ends.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     // The hash service and one MD5 object; both are given back on every way out.
     const std::unique_ptr<EVP_MD, MdDeleter> md(EVP_MD_fetch(nullptr, "MD5", nullptr));
     if (!md)

@@ -1,5 +1,7 @@
 #include "platform/File.h"
 
+#include "platform/FileFaults.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -30,6 +32,8 @@ bool CFile::Open(const std::string& path, unsigned flags)
         return false;
     const bool writing = (flags & modeWrite) != 0;
     const int oflags = writing ? O_WRONLY | ((flags & modeCreate) ? O_CREAT : 0) : O_RDONLY;
+    if (TakeFileFault(FileCall::Open) != 0)
+        return false;
     // Never O_TRUNC here: emptying waits until the lock is ours.
     const int fd = ::open(path.c_str(), oflags | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0)
@@ -50,6 +54,8 @@ bool CFile::Open(const std::string& path, unsigned flags)
 
 std::size_t CFile::Read(void* buffer, std::size_t count)
 {
+    if (const int fault = TakeFileFault(FileCall::Read))
+        throw CFileException(CFileException::readError, m_path, fault);
     auto* at = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
@@ -68,6 +74,8 @@ std::size_t CFile::Read(void* buffer, std::size_t count)
 
 void CFile::Write(const void* buffer, std::size_t count)
 {
+    if (const int fault = TakeFileFault(FileCall::Write))
+        throw CFileException(CFileException::writeError, m_path, fault);
     const auto* at = static_cast<const char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
@@ -97,7 +105,9 @@ void CFile::Close()
         return;
     const int fd = m_fd;
     m_fd = -1;
+    const int fault = TakeFileFault(FileCall::Close);
+    const int error = ::close(fd) != 0 ? errno : fault;
     // A file that was written can report a lost write only here.
-    if (::close(fd) != 0 && m_writing && errno != EINTR)
-        throw CFileException(CFileException::writeError, m_path, errno);
+    if (error != 0 && error != EINTR && m_writing)
+        throw CFileException(CFileException::writeError, m_path, error);
 }

@@ -4,15 +4,24 @@
 
 namespace {
 
-std::mutex g_presenterMutex;
-MessageBoxPresenter g_presenter;
+struct PresenterSlot {
+    std::mutex mutex;
+    MessageBoxPresenter presenter;
+};
+
+// Never destroyed: a worker may still ask while the process ends.
+PresenterSlot& Slot()
+{
+    static PresenterSlot* slot = new PresenterSlot;
+    return *slot;
+}
 
 } // namespace
 
 MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter)
 {
-    std::lock_guard lock(g_presenterMutex);
-    std::swap(g_presenter, presenter);
+    std::lock_guard lock(Slot().mutex);
+    std::swap(Slot().presenter, presenter);
     return presenter;
 }
 
@@ -20,8 +29,8 @@ int MessageBox(const std::string& text, const std::string& caption, unsigned fla
 {
     MessageBoxPresenter presenter;
     {
-        std::lock_guard lock(g_presenterMutex);
-        presenter = g_presenter;
+        std::lock_guard lock(Slot().mutex);
+        presenter = Slot().presenter;
     }
     return presenter ? presenter(text, caption, flags) : IDCANCEL;
 }

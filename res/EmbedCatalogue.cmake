@@ -18,9 +18,10 @@ file(WRITE "${OUTPUT}.tmp"
 
 const std::map<int, std::string_view>& CatalogueEntries()
 {
-    static const std::map<int, std::string_view> entries{
+    // Never destroyed: a worker may still report while the process ends.
+    static const auto* entries = new std::map<int, std::string_view>{
 ${entries}    };
-    return entries;
+    return *entries;
 }
 ")
 file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

@@ -28,6 +28,12 @@ build() {
     cmake --build "$dir"
 }
 
+run_tests() {
+    local dir=$1
+    shift
+    ctest --test-dir "$dir" --output-on-failure --timeout 1800 -j2 "$@"
+}
+
 case "${1:-}" in
 run)
     install_missing
@@ -36,8 +42,18 @@ run)
     ;;
 test)
     install_missing
+    export QT_QPA_PLATFORM=offscreen
+    # The whole suite, files past 4 GiB included.
     build build/test RelWithDebInfo
-    QT_QPA_PLATFORM=offscreen ctest --test-dir build/test --output-on-failure --timeout 600
+    run_tests build/test
+    # Again under AddressSanitizer and UndefinedBehaviorSanitizer: any report fails.
+    build build/asan Debug -DPARTWRIGHT_SANITIZE=address,undefined
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+        run_tests build/asan -LE large
+    # The threaded code under ThreadSanitizer; the toolkit's own libraries are
+    # not built for it, so the windows are left out.
+    build build/tsan Debug -DPARTWRIGHT_SANITIZE=thread -DPARTWRIGHT_WINDOWS=OFF
+    TSAN_OPTIONS=halt_on_error=1 run_tests build/tsan -LE large
     ;;
 bench)
     install_missing

@@ -563,8 +563,9 @@ void CDialog::SetCurSel(int id, int index)
 
 void CDialog::UpdateWindow()
 {
+    // Paints what has changed, and only that, now rather than later.
     if (m_window != nullptr)
-        m_window->repaint();
+        QCoreApplication::sendPostedEvents(m_window, QEvent::UpdateRequest);
 }
 
 void CDialog::InvalidateDlgItem(int id)

@@ -131,7 +131,7 @@ public:
     int GetCurSel(int id) const;
     void SetCurSel(int id, int index);
 
-    // Repaints the dialog now.
+    // Repaints the changed parts of the dialog now.
     void UpdateWindow();
     // Repaints one control, asking the colour handler again.
     void InvalidateDlgItem(int id);

@@ -14,7 +14,10 @@
 #include <QThread>
 #include <QUrl>
 
+#include <cstdio>
+#include <cstdlib>
 #include <future>
+#include <mutex>
 
 namespace {
 
@@ -53,6 +56,10 @@ void ShowBox(const std::string& text, const std::string& caption, unsigned flags
     box->show();
 }
 
+// Guards posting to the application object against its end.
+std::mutex g_applicationMutex;
+bool g_applicationEnded = false;
+
 int PresentBox(const std::string& text, const std::string& caption, unsigned flags)
 {
     if (QThread::currentThread() == qApp->thread()) {
@@ -69,9 +76,14 @@ int PresentBox(const std::string& text, const std::string& caption, unsigned fla
     // A worker waits for the answer while the user-interface thread runs on.
     auto answer = std::make_shared<std::promise<int>>();
     std::future<int> result = answer->get_future();
-    QMetaObject::invokeMethod(qApp, [=] {
-        ShowBox(text, caption, flags, [answer](int value) { answer->set_value(value); });
-    }, Qt::QueuedConnection);
+    {
+        std::lock_guard lock(g_applicationMutex);
+        if (g_applicationEnded)
+            return IDCANCEL;
+        QMetaObject::invokeMethod(qApp, [=] {
+            ShowBox(text, caption, flags, [answer](int value) { answer->set_value(value); });
+        }, Qt::QueuedConnection);
+    }
     return result.get();
 }
 
@@ -111,6 +123,16 @@ void InstallQtPlatform()
     SetSentMessageWakeHook([] {
         QMetaObject::invokeMethod(qApp, [] { DispatchSentMessages(); }, Qt::QueuedConnection);
     });
+}
+
+void ExitProgram(int code)
+{
+    {
+        std::lock_guard lock(g_applicationMutex);
+        g_applicationEnded = true;
+    }
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 bool ChooseOpenFile(CDialog* owner, const std::string& title, const std::string& filter, std::string& path,

@@ -12,6 +12,10 @@ class CDialog;
 // of the calling (user-interface) thread. Call once, after QApplication exists.
 void InstallQtPlatform();
 
+// Ends the program at once, jobs still running included: boxes asked for from
+// now on are answered Cancel, and nothing is torn down that a worker may still use.
+[[noreturn]] void ExitProgram(int code);
+
 // filter is in the class library's syntax: "label|pattern|...||"; an empty
 // pattern lists every file. Returns false when the person cancels. Without
 // mustExist a new name may be typed.

@@ -53,7 +53,7 @@ TEST(JoinEngineTest, ProgressPollsAndBytes)
         std::uint64_t total = 0;
         for (std::size_t i = 0; i < c.sizes.size(); ++i) {
             const std::string bytes = RandomBytes(c.sizes[i], static_cast<std::uint32_t>(i + 1));
-            sources.push_back(dir / ("s" + std::to_string(i)));
+            sources.push_back(dir / std::to_string(i));
             WriteFile(sources.back(), bytes);
             expected += bytes;
             total += bytes.size();

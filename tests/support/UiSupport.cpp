@@ -35,10 +35,11 @@ void ClickButton(const CDialog& dialog, int id)
 
 namespace {
 
-QMessageBox* VisibleBox()
+QMessageBox* VisibleBox(const std::string& text)
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+        if (auto* box = qobject_cast<QMessageBox*>(widget);
+            box && box->isVisible() && (text.empty() || box->text().toStdString() == text))
             return box;
     return nullptr;
 }
@@ -56,11 +57,11 @@ SeenBox Answer(QMessageBox* box, QMessageBox::StandardButton button)
 
 } // namespace
 
-SeenBox AnswerBox(QMessageBox::StandardButton button)
+SeenBox AnswerBox(QMessageBox::StandardButton button, const std::string& text)
 {
     QMessageBox* box = nullptr;
-    const bool shown = WaitFor([&] { return (box = VisibleBox()) != nullptr; });
-    EXPECT_TRUE(shown) << "no message box was shown";
+    const bool shown = WaitFor([&] { return (box = VisibleBox(text)) != nullptr; });
+    EXPECT_TRUE(shown) << "no message box was shown " << text;
     if (!shown)
         return {};
     return Answer(box, button);

@@ -41,8 +41,9 @@ void Click(QWidget* widget, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Clicks a dialog's push button by id.
 void ClickButton(const CDialog& dialog, int id);
 
-// Waits for a visible message box, answers it with button and says what it showed.
-SeenBox AnswerBox(QMessageBox::StandardButton button);
+// Waits for a visible message box (with that text, if one is given), answers
+// it with button and says what it showed.
+SeenBox AnswerBox(QMessageBox::StandardButton button, const std::string& text = {});
 // The same from inside the event loop that a box about to be shown on this
 // thread runs: answers arrive in seen.
 void AnswerSoon(QMessageBox::StandardButton button, std::vector<SeenBox>& seen);

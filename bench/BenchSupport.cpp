@@ -1,0 +1,126 @@
+#include "bench/BenchSupport.h"
+
+#include "core/Protocol.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace bench {
+
+Options ParseOptions(int argc, char* argv[])
+{
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        const std::string value = argv[i + 1];
+        if (name == "--size")
+            options.size = std::stoull(value);
+        else if (name == "--rounds")
+            options.rounds = std::max(1, std::stoi(value));
+        else if (name == "--dir")
+            options.dir = value;
+        else
+            throw std::invalid_argument("unknown option " + name);
+    }
+    return options;
+}
+
+void MakeRandomFile(const std::string& path, std::uint64_t size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("cannot create " + path);
+    std::vector<std::uint64_t> chunk(1 << 17);
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (std::uint64_t written = 0; written < size;) {
+        for (auto& word : chunk) {
+            // splitmix64
+            std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+            word = z ^ (z >> 31);
+        }
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size - written, chunk.size() * 8));
+        if (::write(fd, chunk.data(), count) != static_cast<ssize_t>(count))
+            throw std::runtime_error("cannot write " + path);
+        written += count;
+    }
+    ::fsync(fd);
+    ::close(fd);
+}
+
+void WarmUp(const std::vector<std::string>& paths)
+{
+    std::vector<char> buffer(1 << 20);
+    for (const std::string& path : paths) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        while (::read(fd, buffer.data(), buffer.size()) > 0) {
+        }
+        ::close(fd);
+    }
+}
+
+void Flush(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+double Seconds(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void Run(const std::string& command)
+{
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("failed: " + command);
+}
+
+LRESULT CountingWindow::WindowProc(UINT message, WPARAM, LPARAM)
+{
+    if (message == WM_OPERATION_PROGRESS)
+        ++progress;
+    return 0;
+}
+
+DialogResult MeasureDialogSplit(const std::string& self, const std::string& source, const std::string& folder,
+                                int rounds)
+{
+    const std::string program = (std::filesystem::path(self).parent_path() / "partwright_bench_dialog").string();
+    DialogResult result;
+    if (!std::filesystem::exists(program))
+        return result;
+    const std::string command = "'" + program + "' '" + source + "' '" + folder + "' " + std::to_string(rounds);
+    const std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    if (!pipe)
+        return result;
+    result.ran = std::fscanf(pipe.get(), "engine %lf dialog %lf", &result.engineSeconds, &result.dialogSeconds) == 2;
+    return result;
+}
+
+} // namespace bench

@@ -1,0 +1,56 @@
+// What the benchmark programs share: options, test files, timing, and a
+// window that counts the protocol's messages.
+#pragma once
+
+#include "platform/Messages.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct Options {
+    std::uint64_t size = 2ull << 30;
+    int rounds = 5;
+    std::filesystem::path dir = std::filesystem::temp_directory_path();
+};
+
+Options ParseOptions(int argc, char* argv[]);
+
+// Fast pseudo-random bytes, written a megabyte at a time.
+void MakeRandomFile(const std::string& path, std::uint64_t size);
+
+// Reads the files through, so that every run starts with them in memory.
+void WarmUp(const std::vector<std::string>& paths);
+
+// Writes the files' pages to the disk and waits for it.
+void Flush(const std::vector<std::string>& paths);
+
+double Seconds(const std::function<void()>& work);
+double Median(std::vector<double> values);
+
+// Runs a shell command; a failure ends the benchmark.
+void Run(const std::string& command);
+
+// Counts the progress messages an operation sends.
+class CountingWindow : public CMessageTarget {
+public:
+    CountingWindow() { CreateHandle(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    int progress = 0;
+};
+
+struct DialogResult {
+    bool ran = false;
+    double engineSeconds = 0;
+    double dialogSeconds = 0;
+};
+
+// Runs partwright_bench_dialog, beside the running program, on the source.
+DialogResult MeasureDialogSplit(const std::string& self, const std::string& source, const std::string& folder,
+                                int rounds);
+
+} // namespace bench

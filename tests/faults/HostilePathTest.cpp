@@ -1,0 +1,140 @@
+// Names a shell or a careless parser would trip on, and files the person may
+// not read or write: each job either works or says exactly what failed.
+
+#include "checksum/ChecksumJob.h"
+#include "compare/CompareJob.h"
+#include "join/JoinJob.h"
+#include "split/SplitJob.h"
+#include "split/SplitNames.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+using namespace testing_support;
+
+namespace {
+
+using Boxes = std::vector<ScriptedBoxes::Box>;
+
+// Runs a job in a child process as a user without special rights (root ignores
+// permission bits) and returns the text of the last box it showed.
+std::string LastBoxUnprivileged(const std::function<void(HWND)>& job)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return "pipe failed";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        ScriptedBoxes boxes;
+        RecordingWindow window;
+        job(window.GetSafeHwnd());
+        const std::string text = boxes.shown.empty() ? "" : boxes.shown.back().text;
+        const bool written = ::write(pipeFds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::_exit(written ? 0 : 3);
+    }
+    ::close(pipeFds[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed";
+    return text;
+}
+
+} // namespace
+
+TEST(HostilePathTest, AwkwardNamesWorkInEveryJob)
+{
+    const std::string names[] = {
+        "with spaces .bin", "ünïcødé-файл-名前", "new\nline", "-leading-dash", "$(touch pwned) `x` 'q' \"d\"",
+        std::string(255, 'n'),
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size() > 40 ? name.substr(0, 40) + "..." : name);
+        TempDir dir;
+        const std::string bytes = RandomBytes(1000);
+        const std::string path = dir / name;
+        WriteFile(path, bytes);
+        const std::string folder = dir / (name.substr(0, 200) + "-out");
+        std::filesystem::create_directory(folder);
+        ScriptedBoxes boxes;
+        RecordingWindow window;
+
+        // Part names add five characters: a 255-byte name cannot have any.
+        const bool partsFit = name.size() + 5 <= 255;
+        SplitThreadProc({path, folder, 400, window.GetSafeHwnd()});
+        EXPECT_EQ(boxes.shown.back().text, partsFit ? "Succeed in splitting the file!" : "Fail to create the file");
+        if (partsFit) {
+            const std::string base = folder + "/" + name;
+            JoinThreadProc({{PartPath(base, 1), PartPath(base, 2), PartPath(base, 3)}, folder + "/" + name,
+                            window.GetSafeHwnd()});
+            EXPECT_EQ(boxes.shown.back().text, "Succeed in joining the files!");
+            EXPECT_EQ(ReadFile(folder + "/" + name), bytes);
+            CompareThreadProc({path, folder + "/" + name, window.GetSafeHwnd()});
+            EXPECT_EQ(boxes.shown.back().text, "No difference is found between the files!");
+        }
+        ChecksumThreadProc({path, window.GetSafeHwnd()});
+        EXPECT_EQ(boxes.shown.back().text, "Succeed in calculating the checksum!");
+        EXPECT_FALSE(Exists(dir / "pwned"));
+        EXPECT_FALSE(Exists("pwned"));
+    }
+}
+
+TEST(HostilePathTest, FilesThePersonMayNotUseAreReported)
+{
+    TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    WriteFile(dir / "readable", "some bytes");
+    WriteFile(dir / "unreadable", "secret");
+    std::filesystem::permissions(dir / "unreadable", std::filesystem::perms::none);
+    std::filesystem::create_directory(dir / "read-only");
+    std::filesystem::permissions(dir / "read-only",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec
+                                     | std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    const struct {
+        const char* label;
+        std::function<void(HWND)> job;
+        const char* text;
+    } kCases[] = {
+        {"split into a folder without write permission",
+         [&](HWND h) { SplitThreadProc({dir / "readable", dir / "read-only", 4, h}); }, "Fail to create the file"},
+        {"split of an unreadable source", [&](HWND h) { SplitThreadProc({dir / "unreadable", dir.path().string(), 4, h}); },
+         "Fail to open the source file!"},
+        {"split into a missing folder", [&](HWND h) { SplitThreadProc({dir / "readable", dir / "missing", 4, h}); },
+         "Fail to create the file"},
+        {"join of an unreadable source",
+         [&](HWND h) { JoinThreadProc({{dir / "readable", dir / "unreadable"}, dir / "joined", h}); },
+         "Fail to open file unreadable!"},
+        {"join into a missing folder", [&](HWND h) { JoinThreadProc({{dir / "readable"}, dir / "missing/joined", h}); },
+         "Fail to open the destination file!"},
+        {"join into a folder without write permission",
+         [&](HWND h) { JoinThreadProc({{dir / "readable"}, dir / "read-only/joined", h}); },
+         "Fail to open the destination file!"},
+        {"compare with an unreadable file",
+         [&](HWND h) { CompareThreadProc({dir / "readable", dir / "unreadable", h}); }, "Fail to open the file!"},
+        {"checksum of an unreadable file", [&](HWND h) { ChecksumThreadProc({dir / "unreadable", h}); },
+         "Fail to open the file!"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        std::string expected = c.text;
+        if (const auto at = expected.find("unreadable"); at != std::string::npos && expected.starts_with("Fail to open file "))
+            expected.replace(at, 10, dir / "unreadable");
+        EXPECT_EQ(LastBoxUnprivileged(c.job), expected);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "read-only"));
+    EXPECT_FALSE(Exists(dir / "missing"));
+    std::filesystem::permissions(dir / "read-only", std::filesystem::perms::owner_all);
+}

@@ -1,0 +1,96 @@
+// A file past 4 GiB through all four jobs: split into parts of 1 GiB, joined
+// back, compared with the original, and its digest checked against md5sum.
+
+#include "checksum/ChecksumJob.h"
+#include "compare/CompareJob.h"
+#include "core/Protocol.h"
+#include "join/JoinJob.h"
+#include "split/SplitJob.h"
+#include "split/SplitNames.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+using namespace testing_support;
+
+namespace {
+
+constexpr std::uint64_t GiB = 1ull << 30;
+
+// Writes bytes at offset without touching the rest of the (sparse) file.
+void WriteAt(const std::string& path, std::uint64_t offset, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)),
+              static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+std::string Command(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+            output += buffer;
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+} // namespace
+
+TEST(BeyondFourGiBTest, SplitJoinCompareAndChecksumRoundTrip)
+{
+    TempDir dir;
+    const std::string source = dir / "big.bin";
+    const std::uint64_t length = 4 * GiB + 4097;
+    WriteFile(source, "");
+    std::filesystem::resize_file(source, length);
+    // Marks where 32-bit arithmetic would go wrong: the start, both sides of
+    // 4 GiB, and the last bytes.
+    WriteAt(source, 0, RandomBytes(4096, 1));
+    WriteAt(source, 4 * GiB - 2048, RandomBytes(4096, 2));
+    WriteAt(source, length - 100, RandomBytes(100, 3));
+
+    ScriptedBoxes boxes;
+    RecordingWindow window;
+    std::filesystem::create_directory(dir / "parts");
+    ASSERT_EQ(SplitThreadProc({source, dir / "parts", GiB, window.GetSafeHwnd()}), 0u);
+    EXPECT_EQ(boxes.shown.front().text, "Source file will be splitted to 5 pieces. Are you sure?");
+    std::vector<std::string> parts;
+    for (std::uint32_t k = 1; k <= 5; ++k) {
+        parts.push_back(PartPath(dir / "parts/big.bin", k));
+        EXPECT_EQ(std::filesystem::file_size(parts.back()), k < 5 ? GiB : 4097u);
+    }
+    EXPECT_FALSE(Exists(PartPath(dir / "parts/big.bin", 6)));
+    EXPECT_EQ(window.Progress().back(), 100);
+
+    ASSERT_EQ(JoinThreadProc({parts, dir / "joined.bin", window.GetSafeHwnd()}), 0u);
+    EXPECT_EQ(boxes.shown[boxes.shown.size() - 2].text,
+              "5 files in total will be joined together into the destination file of 4294971393 bytes. Are you sure?");
+    for (const std::string& part : parts)
+        std::filesystem::remove(part);
+
+    CompareThreadProc({source, dir / "joined.bin", window.GetSafeHwnd()});
+    EXPECT_EQ(boxes.shown.back().text, "No difference is found between the files!");
+
+    // The digest text lives only while its message is handled.
+    std::string digest;
+    window.onMessage = [&](const Message& m) {
+        if (m.message == WM_OPERATION_STATE && m.wParam != 0)
+            digest = reinterpret_cast<const char*>(m.wParam);
+    };
+    ChecksumThreadProc({source, window.GetSafeHwnd()});
+    std::string expected = Command("md5sum '" + source + "'").substr(0, 32);
+    for (char& c : expected)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(digest, expected);
+}

@@ -1,0 +1,192 @@
+// Jobs outlive their dialogs, dialogs start jobs twice, and the program ends
+// while a job runs: none of it may crash or lose what was written.
+
+#include "app/PartwrightDlg.h"
+#include "checksum/ChecksumDlg.h"
+#include "compare/CompareDlg.h"
+#include "core/Protocol.h"
+#include "join/JoinDlg.h"
+#include "platform/qt/Shell.h"
+#include "split/SplitDlg.h"
+#include "split/SplitNames.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiSupport.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace testing_support;
+
+namespace {
+
+// Fifty blocks: the worker waits for the dialog at every block.
+const std::string& BigBytes()
+{
+    static const std::string bytes = RandomBytes(50 * TRANSFER_BLOCK_SIZE);
+    return bytes;
+}
+
+bool Running(const CDialog& dialog)
+{
+    return dialog.IsDlgItemVisible(IDC_CANCEL_OPERATION);
+}
+
+void StartSplit(CDialog& dialog, const TempDir& dir)
+{
+    dialog.SetDlgItemText(IDC_SPLIT_INPUT_FILE, dir / "big");
+    dialog.SetDlgItemText(IDC_SPLIT_OUTPUT_DIR, dir.path().string());
+    dialog.EnableDlgItem(IDC_SPLIT_START, true);
+    ClickButton(dialog, IDC_SPLIT_START);
+    AnswerBox(QMessageBox::Ok, "Source file will be splitted to 16 pieces. Are you sure?");
+}
+
+std::string SplitPartsJoined(const TempDir& dir)
+{
+    std::string joined;
+    for (std::uint32_t k = 1; Exists(PartPath(dir / "big", k)); ++k)
+        joined += ReadFile(PartPath(dir / "big", k));
+    return joined;
+}
+
+class ConcurrencyTest : public UiTest {
+protected:
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_F(ConcurrencyTest, EachDialogClosedWhileItsJobRunsLetsTheJobFinishAndReport)
+{
+    const struct {
+        const char* label;
+        std::function<std::unique_ptr<CDialog>()> make;
+        std::function<void(CDialog&, const TempDir&)> start;
+        int closeId;
+        const char* result;
+        std::function<void(const TempDir&)> check;
+    } kCases[] = {
+        {"split", [] { return std::make_unique<CSplitDlg>(); }, StartSplit, IDCANCEL, "Succeed in splitting the file!",
+         [](const TempDir& dir) { EXPECT_EQ(SplitPartsJoined(dir), BigBytes()); }},
+        {"join", [] { return std::make_unique<CJoinDlg>(); },
+         [](CDialog& dialog, const TempDir& dir) {
+             Control<QListWidget>(dialog, IDC_JOIN_SOURCES)->addItem(QString::fromStdString(dir / "big"));
+             dialog.SetDlgItemText(IDC_JOIN_DESTINATION, dir / "joined");
+             dialog.EnableDlgItem(IDC_JOIN_START, true);
+             ClickButton(dialog, IDC_JOIN_START);
+             AnswerBox(QMessageBox::Ok);
+         },
+         IDCANCEL, "Succeed in joining the files!",
+         [](const TempDir& dir) { EXPECT_EQ(ReadFile(dir / "joined"), BigBytes()); }},
+        {"compare", [] { return std::make_unique<CCompareDlg>(); },
+         [](CDialog& dialog, const TempDir& dir) {
+             dialog.SetDlgItemText(IDC_COMPARE_FIRST_FILE, dir / "big");
+             dialog.SetDlgItemText(IDC_COMPARE_SECOND_FILE, dir / "copy");
+             dialog.EnableDlgItem(IDC_COMPARE_START, true);
+             ClickButton(dialog, IDC_COMPARE_START);
+         },
+         IDC_COMPARE_CLOSE, "No difference is found between the files!", [](const TempDir&) {}},
+        {"checksum", [] { return std::make_unique<CChecksumDlg>(); },
+         [](CDialog& dialog, const TempDir& dir) {
+             dialog.SetDlgItemText(IDC_CHECKSUM_FILE, dir / "big");
+             dialog.EnableDlgItem(IDC_CHECKSUM_START, true);
+             ClickButton(dialog, IDC_CHECKSUM_START);
+         },
+         IDC_CHECKSUM_CLOSE, "Succeed in calculating the checksum!", [](const TempDir&) {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        WriteFile(dir / "big", BigBytes());
+        WriteFile(dir / "copy", BigBytes());
+        std::unique_ptr<CDialog> dialog = c.make();
+        ASSERT_TRUE(dialog->Create());
+        c.start(*dialog, dir);
+        ASSERT_TRUE(WaitFor([&] { return Running(*dialog); }));
+        ClickButton(*dialog, c.closeId);
+        EXPECT_FALSE(dialog->GetWindow()->isVisible()) << "the dialog closes at once";
+        dialog.reset();
+        // The job goes on without its dialog; the checksum's digest goes nowhere.
+        EXPECT_EQ(AnswerBox(QMessageBox::Ok).text, c.result);
+        c.check(dir);
+    }
+}
+
+TEST_F(ConcurrencyTest, ASecondStartWhileAJobHoldsItsFileIsRefusedAndTheFirstCompletes)
+{
+    WriteFile(dir / "big", BigBytes());
+    CSplitDlg dialog;
+    ASSERT_TRUE(dialog.Create());
+    dialog.SetDlgItemText(IDC_SPLIT_INPUT_FILE, dir / "big");
+    dialog.SetDlgItemText(IDC_SPLIT_OUTPUT_DIR, dir.path().string());
+    dialog.EnableDlgItem(IDC_SPLIT_START, true);
+    // The first job holds its source while it asks.
+    ClickButton(dialog, IDC_SPLIT_START);
+    ASSERT_TRUE(WaitFor([] { return VisibleTopLevels().size() == 2; }));
+    ClickButton(dialog, IDC_SPLIT_START);
+    EXPECT_EQ(AnswerBox(QMessageBox::Ok, "Fail to open the source file!").caption, "Error");
+    AnswerBox(QMessageBox::Ok, "Source file will be splitted to 16 pieces. Are you sure?");
+    AnswerBox(QMessageBox::Ok, "Succeed in splitting the file!");
+    EXPECT_EQ(SplitPartsJoined(dir), BigBytes());
+    dialog.EndDialog(IDCANCEL);
+}
+
+// Run by the next test in a process of its own: a split is started, then its
+// dialog and the hub are closed while it runs, and the program ends.
+TEST_F(ConcurrencyTest, DISABLED_HubClosedWhileAJobRuns)
+{
+    const std::string folder = std::getenv("PARTWRIGHT_TEST_DIR");
+    CPartwrightDlg hub;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            QWidget* split = nullptr;
+            ASSERT_TRUE(WaitFor([&] {
+                for (QWidget* widget : VisibleTopLevels())
+                    if (widget->windowTitle() == "Split - Quorvane Partwright")
+                        split = widget;
+                return split != nullptr;
+            }));
+            const auto field = [&](int id) { return split->findChild<QLineEdit*>(QString::number(id)); };
+            field(IDC_SPLIT_INPUT_FILE)->setText(QString::fromStdString(folder + "/big"));
+            field(IDC_SPLIT_OUTPUT_DIR)->setText(QString::fromStdString(folder));
+            auto* start = split->findChild<QWidget*>(QString::number(IDC_SPLIT_START));
+            start->setEnabled(true);
+            Click(start);
+            AnswerBox(QMessageBox::Ok);
+            ASSERT_TRUE(WaitFor([&] {
+                return split->findChild<QWidget*>(QString::number(IDC_CANCEL_OPERATION))->isVisible();
+            }));
+            QTest::keyClick(split, Qt::Key_Escape);
+            ClickButton(hub, IDC_HUB_EXIT);
+        });
+        ClickButton(hub, IDC_HUB_SPLIT);
+    });
+    hub.DoModal();
+    ExitProgram(0);
+}
+
+TEST_F(ConcurrencyTest, TheProgramEndsCleanlyWhenTheHubClosesWhileAJobRuns)
+{
+    WriteFile(dir / "big", BigBytes());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("PARTWRIGHT_TEST_DIR", dir.path().c_str(), 1);
+        ::execl("/proc/self/exe", "partwright_ui_tests", "--gtest_also_run_disabled_tests",
+                "--gtest_filter=ConcurrencyTest.DISABLED_HubClosedWhileAJobRuns", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    // The split had begun; what it wrote is there.
+    EXPECT_TRUE(Exists(PartPath(dir / "big", 1)));
+    EXPECT_EQ(ReadFile(dir / "big"), BigBytes());
+}
