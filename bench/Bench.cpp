@@ -118,6 +118,14 @@ int main(int argc, char* argv[])
         return window.progress;
     };
 
+    const auto md5Ours = [&](CountingWindow& window) {
+        CLargeFile file;
+        file.Open(source, CFile::openReadExclusive);
+        char digest[33];
+        file.CalculateMD5(window.GetSafeHwnd(), "", true, true, digest);
+        return window.progress;
+    };
+
     const std::vector<Operation> operations{
         {"split", 0.95, {source}, splitOurs,
          "split -b 100M '" + source + "' '" + (dir / "theirs/x.").string() + "' && sync '" + (dir / "theirs").string()
@@ -149,22 +157,10 @@ int main(int argc, char* argv[])
          },
          "cmp -s '" + source + "' '" + copy + "'", [] {}},
         {"md5 vs md5sum", 1.03, {source},
-         [&](CountingWindow& window) {
-             CLargeFile file;
-             file.Open(source, CFile::openReadExclusive);
-             char digest[33];
-             file.CalculateMD5(window.GetSafeHwnd(), "", true, true, digest);
-             return window.progress;
-         },
+         md5Ours,
          "md5sum '" + source + "' > /dev/null", [] {}},
         {"md5 vs openssl md5", 1.0, {source},
-         [&](CountingWindow& window) {
-             CLargeFile file;
-             file.Open(source, CFile::openReadExclusive);
-             char digest[33];
-             file.CalculateMD5(window.GetSafeHwnd(), "", true, true, digest);
-             return window.progress;
-         },
+         md5Ours,
          "openssl md5 '" + source + "' > /dev/null", [] {}},
     };
 
