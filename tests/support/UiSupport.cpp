@@ -116,6 +116,40 @@ void CancelChooserSoon()
     OnChooserSoon([](QFileDialog* chooser) { chooser->reject(); });
 }
 
+namespace {
+
+class ShowWatcher : public QObject {
+public:
+    ShowWatcher(QWidget* widget, std::function<void()> act) : QObject(widget), m_act(std::move(act))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && m_act) {
+            watched->removeEventFilter(this);
+            const std::function<void()> act = std::move(m_act);
+            m_act = nullptr;
+            act();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_act;
+};
+
+} // namespace
+
+void RunWhenShown(QWidget* widget, std::function<void()> act)
+{
+    ASSERT_NE(widget, nullptr);
+    new ShowWatcher(widget, std::move(act));
+}
+
 bool WaitFor(const std::function<bool()>& done, int milliseconds)
 {
     return QTest::qWaitFor(done, milliseconds);

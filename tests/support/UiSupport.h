@@ -54,6 +54,11 @@ void ChooseSoon(const std::vector<std::string>& paths);
 // Cancels the chooser that the next click opens.
 void CancelChooserSoon();
 
+// Runs act once, when the widget is next shown, inside the handler that shows
+// it. For the Cancel button that is while the job's worker waits for its
+// start message to be handled, so act runs at a known point of the job.
+void RunWhenShown(QWidget* widget, std::function<void()> act);
+
 // Runs events until done() holds; false after the timeout.
 bool WaitFor(const std::function<bool()>& done, int milliseconds = 10000);
 

@@ -64,16 +64,18 @@ TEST_F(ChecksumDialogTest, AnEmptyPathIsRefused)
 
 TEST_F(ChecksumDialogTest, AConfirmedCancelLeavesTheFieldEmpty)
 {
-    // Fifty blocks: the worker waits for the dialog at every block.
-    WriteFile(dir / "big", RandomBytes(50 * TRANSFER_BLOCK_SIZE));
+    WriteFile(dir / "big", RandomBytes(4 * TRANSFER_BLOCK_SIZE));
     dialog.SetDlgItemText(IDC_CHECKSUM_FILE, dir / "big");
     dialog.SetDlgItemText(IDC_CHECKSUM_DIGEST, "an earlier digest");
     dialog.EnableDlgItem(IDC_CHECKSUM_START, true);
-    ClickButton(dialog, IDC_CHECKSUM_START);
-    ASSERT_TRUE(WaitFor([&] { return dialog.IsDlgItemVisible(IDC_CANCEL_OPERATION); }));
+    // Asked while the job waits for its start to be shown.
     std::vector<SeenBox> seen;
-    AnswerSoon(QMessageBox::Ok, seen);
-    ClickButton(dialog, IDC_CANCEL_OPERATION);
+    RunWhenShown(Control(dialog, IDC_CANCEL_OPERATION), [&] {
+        AnswerSoon(QMessageBox::Ok, seen);
+        ClickButton(dialog, IDC_CANCEL_OPERATION);
+    });
+    ClickButton(dialog, IDC_CHECKSUM_START);
     EXPECT_EQ(AnswerBox(QMessageBox::Ok), InfoBox("Fail to calculate the checksum!", "Prompt"));
+    EXPECT_EQ(seen.size(), 1u);
     EXPECT_EQ(Digest(), "");
 }

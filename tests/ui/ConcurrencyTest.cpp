@@ -14,6 +14,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QTest>
 #include <QTimer>
 
@@ -27,16 +28,10 @@ using namespace testing_support;
 
 namespace {
 
-// Fifty blocks: the worker waits for the dialog at every block.
 const std::string& BigBytes()
 {
     static const std::string bytes = RandomBytes(50 * TRANSFER_BLOCK_SIZE);
     return bytes;
-}
-
-bool Running(const CDialog& dialog)
-{
-    return dialog.IsDlgItemVisible(IDC_CANCEL_OPERATION);
 }
 
 void StartSplit(CDialog& dialog, const TempDir& dir)
@@ -108,10 +103,14 @@ TEST_F(ConcurrencyTest, EachDialogClosedWhileItsJobRunsLetsTheJobFinishAndReport
         WriteFile(dir / "copy", BigBytes());
         std::unique_ptr<CDialog> dialog = c.make();
         ASSERT_TRUE(dialog->Create());
+        // Closed while the job waits for its start to be shown.
+        bool closed = false;
+        RunWhenShown(Control(*dialog, IDC_CANCEL_OPERATION), [&] {
+            ClickButton(*dialog, c.closeId);
+            closed = !dialog->GetWindow()->isVisible();
+        });
         c.start(*dialog, dir);
-        ASSERT_TRUE(WaitFor([&] { return Running(*dialog); }));
-        ClickButton(*dialog, c.closeId);
-        EXPECT_FALSE(dialog->GetWindow()->isVisible()) << "the dialog closes at once";
+        ASSERT_TRUE(WaitFor([&] { return closed; })) << "the dialog closes at once";
         dialog.reset();
         // The job goes on without its dialog; the checksum's digest goes nowhere.
         EXPECT_EQ(AnswerBox(QMessageBox::Ok).text, c.result);
@@ -156,15 +155,19 @@ TEST_F(ConcurrencyTest, DISABLED_HubClosedWhileAJobRuns)
             const auto field = [&](int id) { return split->findChild<QLineEdit*>(QString::number(id)); };
             field(IDC_SPLIT_INPUT_FILE)->setText(QString::fromStdString(folder + "/big"));
             field(IDC_SPLIT_OUTPUT_DIR)->setText(QString::fromStdString(folder));
+            // Both windows close while the split waits for its first progress to be shown.
+            auto* bar = split->findChild<QProgressBar*>(QString::number(IDC_PROGRESS));
+            QObject::connect(
+                bar, &QProgressBar::valueChanged, bar,
+                [split, &hub] {
+                    QTest::keyClick(split, Qt::Key_Escape);
+                    ClickButton(hub, IDC_HUB_EXIT);
+                },
+                Qt::SingleShotConnection);
             auto* start = split->findChild<QWidget*>(QString::number(IDC_SPLIT_START));
             start->setEnabled(true);
             Click(start);
             AnswerBox(QMessageBox::Ok);
-            ASSERT_TRUE(WaitFor([&] {
-                return split->findChild<QWidget*>(QString::number(IDC_CANCEL_OPERATION))->isVisible();
-            }));
-            QTest::keyClick(split, Qt::Key_Escape);
-            ClickButton(hub, IDC_HUB_EXIT);
         });
         ClickButton(hub, IDC_HUB_SPLIT);
     });
@@ -186,7 +189,8 @@ TEST_F(ConcurrencyTest, TheProgramEndsCleanlyWhenTheHubClosesWhileAJobRuns)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
-    // The split had begun; what it wrote is there.
-    EXPECT_TRUE(Exists(PartPath(dir / "big", 1)));
     EXPECT_EQ(ReadFile(dir / "big"), BigBytes());
+    // The split was under way: its first block is on disk.
+    ASSERT_TRUE(Exists(PartPath(dir / "big", 1)));
+    EXPECT_EQ(ReadFile(PartPath(dir / "big", 1)).substr(0, TRANSFER_BLOCK_SIZE), BigBytes().substr(0, TRANSFER_BLOCK_SIZE));
 }

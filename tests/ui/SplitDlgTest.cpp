@@ -194,47 +194,31 @@ TEST_F(SplitDialogTest, AnEmptiedSizeIsWarnedAboutAndThePreviousNumberUsed)
 
 TEST_F(SplitDialogTest, CancelAskedAndDeclinedThenAskedAndConfirmed)
 {
-    // Fifty blocks: the worker waits for the dialog at every block.
-    const std::string bytes = RandomBytes(50 * TRANSFER_BLOCK_SIZE);
+    const std::string bytes = RandomBytes(4 * TRANSFER_BLOCK_SIZE);
     WriteFile(dir / "big.bin", bytes);
     Open(dir / "big.bin");
     SetSize("100", 2);
     for (const auto answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
         SCOPED_TRACE(answer == QMessageBox::Ok ? "confirmed" : "declined");
+        std::vector<SeenBox> seen;
+        // Asked while the split waits for its start to be shown.
+        RunWhenShown(Control(dialog, IDC_CANCEL_OPERATION), [&] {
+            AnswerSoon(answer, seen);
+            ClickButton(dialog, IDC_CANCEL_OPERATION);
+        });
         ClickButton(dialog, IDC_SPLIT_START);
         EXPECT_EQ(AnswerBox(QMessageBox::Ok), Confirmation(1));
-        ASSERT_TRUE(WaitFor([&] { return Running(); }));
-        std::vector<SeenBox> seen;
-        AnswerSoon(answer, seen);
-        ClickButton(dialog, IDC_CANCEL_OPERATION);
+        ASSERT_TRUE(WaitFor([&] { return !seen.empty() && !Running(); }));
         const SeenBox ask{"Are you sure to cancel the process?", "Prompt", QMessageBox::NoIcon, true};
         EXPECT_EQ(seen, std::vector<SeenBox>{ask});
-        ASSERT_TRUE(WaitFor([&] { return !Running(); }));
         if (answer == QMessageBox::Cancel) {
             EXPECT_EQ(AnswerBox(QMessageBox::Ok), kSucceeded);
             EXPECT_EQ(ReadFile(PartPath(dir / "big.bin", 1)), bytes);
         } else {
             QTest::qWait(50);
             EXPECT_EQ(VisibleTopLevels().size(), 1u) << "a cancelled split shows no result";
-            EXPECT_LT(std::filesystem::file_size(PartPath(dir / "big.bin", 1)), bytes.size());
+            // Seen at the first poll: one block was copied.
+            EXPECT_EQ(ReadFile(PartPath(dir / "big.bin", 1)), bytes.substr(0, TRANSFER_BLOCK_SIZE));
         }
     }
-}
-
-TEST_F(SplitDialogTest, ClosingWhileASplitRunsLetsItFinishAndReport)
-{
-    const std::string bytes = RandomBytes(50 * TRANSFER_BLOCK_SIZE);
-    WriteFile(dir / "big.bin", bytes);
-    Open(dir / "big.bin");
-    SetSize("1", 2);
-    ClickButton(dialog, IDC_SPLIT_START);
-    EXPECT_EQ(AnswerBox(QMessageBox::Ok), Confirmation(16));
-    ASSERT_TRUE(WaitFor([&] { return Running(); }));
-    ClickButton(dialog, IDCANCEL);
-    EXPECT_FALSE(dialog.GetWindow()->isVisible());
-    EXPECT_EQ(AnswerBox(QMessageBox::Ok), kSucceeded);
-    std::string joined;
-    for (std::uint32_t k = 1; k <= 16; ++k)
-        joined += ReadFile(PartPath(dir / "big.bin", k));
-    EXPECT_EQ(joined, bytes);
 }
