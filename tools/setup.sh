@@ -21,11 +21,15 @@ install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# build DIR TYPE [CMAKE OPTIONS...] [-- TARGETS...]
 build() {
     local dir=$1 type=$2
     shift 2
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@"
-    cmake --build "$dir"
+    local options=() targets=()
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do options+=("$1"); shift; done
+    [ $# -gt 0 ] && shift && targets=(--target "$@")
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${options[@]}"
+    cmake --build "$dir" "${targets[@]}"
 }
 
 run_tests() {
@@ -37,8 +41,8 @@ run_tests() {
 case "${1:-}" in
 run)
     install_missing
-    build build/release Release
-    exec build/release/partwright
+    build build/release Release -- partwright
+    exec build/release/app/partwright
     ;;
 test)
     install_missing
@@ -57,7 +61,7 @@ test)
     ;;
 bench)
     install_missing
-    build build/release Release
+    build build/release Release -- partwright_bench partwright_bench_dialog
     exec build/release/bench/partwright_bench "${@:2}"
     ;;
 *)

@@ -43,7 +43,6 @@ struct CColor {
     int red = 0;
     int green = 0;
     int blue = 0;
-    bool operator==(const CColor&) const = default;
 };
 
 class CFont {

@@ -44,7 +44,6 @@ std::optional<DialogTemplate> LoadDialogTemplate(int id)
     if (json.isEmpty())
         return std::nullopt;
     DialogTemplate result;
-    result.id = id;
     result.caption = json.value("caption").toString().toStdString();
     const QJsonArray size = json.value("size").toArray();
     result.width = size.at(0).toInt();

@@ -27,7 +27,6 @@ struct DialogControl {
 };
 
 struct DialogTemplate {
-    int id = 0;
     std::string caption;
     int width = 0;
     int height = 0;

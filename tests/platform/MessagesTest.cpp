@@ -31,9 +31,12 @@ void PumpUntil(const std::function<bool()>& done)
 TEST(MessagesTest, SendFromTheOwnerThreadIsADirectCall)
 {
     RecordingWindow window;
-    window.onMessage = [&](const Message&) { EXPECT_EQ(window.messages.size(), 1u); };
+    DWORD handlerThread = 0;
+    window.onMessage = [&](const Message&) { handlerThread = GetCurrentThreadId(); };
     SendMessage(window.GetSafeHwnd(), WM_TEST, 3, 4);
+    // Handled before the send returned, with nothing pumped, on this thread.
     EXPECT_EQ(window.messages, (std::vector<Message>{{WM_TEST, 3, 4}}));
+    EXPECT_EQ(handlerThread, GetCurrentThreadId());
 }
 
 TEST(MessagesTest, SendFromAWorkerWaitsForTheOwnerToHandleIt)
