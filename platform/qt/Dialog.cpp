@@ -115,12 +115,6 @@ public:
         return item == items.end() ? nullptr : item->second;
     }
 
-    template <typename T>
-    T* ItemAs(int id) const
-    {
-        return qobject_cast<T*>(Item(id));
-    }
-
     std::map<int, QWidget*> items;
     std::vector<std::pair<UINT, QString>> systemMenu;
 
@@ -163,6 +157,12 @@ protected:
 private:
     CDialog* m_owner;
 };
+
+template <typename T>
+T* CDialog::Find(int id) const
+{
+    return m_window != nullptr ? qobject_cast<T*>(m_window->Item(id)) : nullptr;
+}
 
 void CFont::CreateFont(int nHeight, int nWeight, bool bUnderline, const std::string& face)
 {
@@ -387,7 +387,7 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 std::string CDialog::GetDlgItemText(int id) const
 {
-    QWidget* item = m_window ? m_window->Item(id) : nullptr;
+    QWidget* item = Find<QWidget>(id);
     if (auto* edit = qobject_cast<QLineEdit*>(item))
         return edit->text().toStdString();
     if (auto* label = qobject_cast<QLabel*>(item))
@@ -402,7 +402,7 @@ std::string CDialog::GetDlgItemText(int id) const
 void CDialog::SetDlgItemText(int id, const std::string& text)
 {
     const QString value = QString::fromStdString(text);
-    QWidget* item = m_window ? m_window->Item(id) : nullptr;
+    QWidget* item = Find<QWidget>(id);
     if (auto* edit = qobject_cast<QLineEdit*>(item); edit && edit->text() != value)
         edit->setText(value);
     else if (auto* label = qobject_cast<QLabel*>(item))
@@ -413,31 +413,31 @@ void CDialog::SetDlgItemText(int id, const std::string& text)
 
 void CDialog::ShowDlgItem(int id, bool show)
 {
-    if (QWidget* item = m_window ? m_window->Item(id) : nullptr)
+    if (QWidget* item = Find<QWidget>(id))
         item->setVisible(show);
 }
 
 bool CDialog::IsDlgItemVisible(int id) const
 {
-    QWidget* item = m_window ? m_window->Item(id) : nullptr;
+    QWidget* item = Find<QWidget>(id);
     return item != nullptr && item->isVisibleTo(m_window);
 }
 
 void CDialog::EnableDlgItem(int id, bool enable)
 {
-    if (QWidget* item = m_window ? m_window->Item(id) : nullptr)
+    if (QWidget* item = Find<QWidget>(id))
         item->setEnabled(enable);
 }
 
 bool CDialog::IsDlgItemEnabled(int id) const
 {
-    QWidget* item = m_window ? m_window->Item(id) : nullptr;
+    QWidget* item = Find<QWidget>(id);
     return item != nullptr && item->isEnabled();
 }
 
 void CDialog::SetDlgItemFont(int id, const CFont& font)
 {
-    QWidget* item = m_window ? m_window->Item(id) : nullptr;
+    QWidget* item = Find<QWidget>(id);
     if (item == nullptr)
         return;
     QFont qfont(QString::fromStdString(font.m_face));
@@ -454,13 +454,13 @@ void CDialog::SetDlgItemFont(int id, const CFont& font)
 
 void CDialog::SetFocusDlgItem(int id)
 {
-    if (QWidget* item = m_window ? m_window->Item(id) : nullptr)
+    if (QWidget* item = Find<QWidget>(id))
         item->setFocus(Qt::OtherFocusReason);
 }
 
 CRect CDialog::GetDlgItemRect(int id) const
 {
-    QWidget* item = m_window ? m_window->Item(id) : nullptr;
+    QWidget* item = Find<QWidget>(id);
     if (item == nullptr)
         return {};
     const QRect r = item->geometry();
@@ -469,27 +469,27 @@ CRect CDialog::GetDlgItemRect(int id) const
 
 void CDialog::SetProgressPos(int id, int position)
 {
-    if (auto* bar = m_window ? m_window->ItemAs<QProgressBar>(id) : nullptr)
+    if (auto* bar = Find<QProgressBar>(id))
         bar->setValue(position);
 }
 
 void CDialog::LimitText(int id, int characters)
 {
-    if (auto* edit = m_window ? m_window->ItemAs<QLineEdit>(id) : nullptr)
+    if (auto* edit = Find<QLineEdit>(id))
         edit->setMaxLength(characters);
 }
 
 void CDialog::SetEditSel(int id, int start, int end)
 {
-    if (auto* edit = m_window ? m_window->ItemAs<QLineEdit>(id) : nullptr)
+    if (auto* edit = Find<QLineEdit>(id))
         edit->setSelection(start, end - start);
 }
 
 void CDialog::ResetContent(int id)
 {
-    if (auto* combo = m_window ? m_window->ItemAs<QComboBox>(id) : nullptr)
+    if (auto* combo = Find<QComboBox>(id))
         combo->clear();
-    else if (auto* list = m_window ? m_window->ItemAs<QListWidget>(id) : nullptr)
+    else if (auto* list = Find<QListWidget>(id))
         list->clear();
 }
 
@@ -501,11 +501,11 @@ int CDialog::AddString(int id, const std::string& text)
 int CDialog::InsertString(int id, int index, const std::string& text)
 {
     const QString value = QString::fromStdString(text);
-    if (auto* combo = m_window ? m_window->ItemAs<QComboBox>(id) : nullptr) {
+    if (auto* combo = Find<QComboBox>(id)) {
         combo->insertItem(index, value);
         return index;
     }
-    if (auto* list = m_window ? m_window->ItemAs<QListWidget>(id) : nullptr) {
+    if (auto* list = Find<QListWidget>(id)) {
         list->insertItem(index, value);
         return index;
     }
@@ -514,26 +514,26 @@ int CDialog::InsertString(int id, int index, const std::string& text)
 
 void CDialog::DeleteString(int id, int index)
 {
-    if (auto* combo = m_window ? m_window->ItemAs<QComboBox>(id) : nullptr)
+    if (auto* combo = Find<QComboBox>(id))
         combo->removeItem(index);
-    else if (auto* list = m_window ? m_window->ItemAs<QListWidget>(id) : nullptr)
+    else if (auto* list = Find<QListWidget>(id))
         delete list->takeItem(index);
 }
 
 int CDialog::GetCount(int id) const
 {
-    if (auto* combo = m_window ? m_window->ItemAs<QComboBox>(id) : nullptr)
+    if (auto* combo = Find<QComboBox>(id))
         return combo->count();
-    if (auto* list = m_window ? m_window->ItemAs<QListWidget>(id) : nullptr)
+    if (auto* list = Find<QListWidget>(id))
         return list->count();
     return 0;
 }
 
 std::string CDialog::GetLBText(int id, int index) const
 {
-    if (auto* combo = m_window ? m_window->ItemAs<QComboBox>(id) : nullptr)
+    if (auto* combo = Find<QComboBox>(id))
         return combo->itemText(index).toStdString();
-    if (auto* list = m_window ? m_window->ItemAs<QListWidget>(id) : nullptr)
+    if (auto* list = Find<QListWidget>(id))
         if (QListWidgetItem* item = list->item(index))
             return item->text().toStdString();
     return {};
@@ -541,9 +541,9 @@ std::string CDialog::GetLBText(int id, int index) const
 
 int CDialog::GetCurSel(int id) const
 {
-    if (auto* combo = m_window ? m_window->ItemAs<QComboBox>(id) : nullptr)
+    if (auto* combo = Find<QComboBox>(id))
         return combo->currentIndex();
-    if (auto* list = m_window ? m_window->ItemAs<QListWidget>(id) : nullptr) {
+    if (auto* list = Find<QListWidget>(id)) {
         const QList<QListWidgetItem*> selected = list->selectedItems();
         return selected.isEmpty() ? -1 : list->row(selected.first());
     }
@@ -552,9 +552,9 @@ int CDialog::GetCurSel(int id) const
 
 void CDialog::SetCurSel(int id, int index)
 {
-    if (auto* combo = m_window ? m_window->ItemAs<QComboBox>(id) : nullptr)
+    if (auto* combo = Find<QComboBox>(id))
         combo->setCurrentIndex(index);
-    else if (auto* list = m_window ? m_window->ItemAs<QListWidget>(id) : nullptr) {
+    else if (auto* list = Find<QListWidget>(id)) {
         if (index < 0)
             list->clearSelection();
         list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
@@ -570,7 +570,7 @@ void CDialog::UpdateWindow()
 
 void CDialog::InvalidateDlgItem(int id)
 {
-    QWidget* item = m_window ? m_window->Item(id) : nullptr;
+    QWidget* item = Find<QWidget>(id);
     if (item == nullptr)
         return;
     if (m_ctlColor) {

@@ -154,6 +154,9 @@ private:
     friend class Window;
 
     bool Build();
+    // The control with that id, if the dialog has one of that kind.
+    template <typename T>
+    T* Find(int id) const;
 
     const int m_templateId;
     Window* m_window = nullptr;
