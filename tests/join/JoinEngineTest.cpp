@@ -114,7 +114,7 @@ TEST(JoinEngineTest, AFullDiskEndsTheJoinWithTheErrorKept)
 {
     TempDir dir;
     WriteFile(dir / "a", "bytes");
-    std::filesystem::create_symlink("/dev/full", dir / "full");
+    MakeFullDisk(dir / "full");
     RecordingWindow window;
     CLargeFile destination;
     ASSERT_TRUE(destination.Open(dir / "full", CFile::openCreateExclusive));

@@ -91,7 +91,7 @@ TEST(FileTest, AFullDiskThrowsWithPathAndReason)
 {
     TempDir dir;
     const std::string path = dir / "full";
-    std::filesystem::create_symlink("/dev/full", path);
+    MakeFullDisk(path);
     CFile file;
     ASSERT_TRUE(file.Open(path, CFile::openCreateExclusive));
     try {

@@ -167,7 +167,7 @@ TEST(SplitEngineTest, AWriteErrorEndsTheSplitWithTheErrorKept)
 {
     TempDir dir;
     WriteFile(dir / "src", RandomBytes(25));
-    std::filesystem::create_symlink("/dev/full", PartPath(dir / "out", 2));
+    MakeFullDisk(PartPath(dir / "out", 2));
     RecordingWindow window;
     CLargeFile file;
     ASSERT_TRUE(file.Open(dir / "src", CFile::openReadExclusive));

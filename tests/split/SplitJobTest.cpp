@@ -112,7 +112,7 @@ TEST(SplitJobTest, AFullDiskIsReportedWithPathAndReasonAndKeepsWhatWasWritten)
 {
     TempDir dir;
     WriteFile(dir / "src", RandomBytes(25));
-    std::filesystem::create_symlink("/dev/full", dir / "src.0002");
+    MakeFullDisk(dir / "src.0002");
     ScriptedBoxes boxes;
     RecordingWindow window;
     EXPECT_EQ(SplitThreadProc({dir / "src", dir.path().string(), 10, window.GetSafeHwnd()}), 1u);

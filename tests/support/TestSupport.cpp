@@ -3,6 +3,10 @@
 #include "core/Protocol.h"
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -55,6 +59,19 @@ bool Exists(const std::string& path)
 {
     std::error_code ignored;
     return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
+
+void MakeFullDisk(const std::string& path)
+{
+    if (::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) == 0) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            return;
+        }
+        ::unlink(path.c_str());
+    }
+    std::filesystem::create_symlink("/dev/full", path);
 }
 
 int Shell(const std::string& command)

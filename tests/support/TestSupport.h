@@ -34,6 +34,11 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 
+// Makes path a file on which every write fails for lack of space. Where it
+// may, it makes its own node of the full device: locks are taken per node, so
+// tests running side by side do not hold each other's.
+void MakeFullDisk(const std::string& path);
+
 // Runs a shell command and returns its exit status.
 int Shell(const std::string& command);
 
