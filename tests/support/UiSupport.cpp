@@ -33,7 +33,13 @@ void ClickButton(const CDialog& dialog, int id)
     Click(Control<QAbstractButton>(dialog, id));
 }
 
-namespace {
+QWidget* FindTopLevel(const QString& title)
+{
+    for (QWidget* widget : VisibleTopLevels())
+        if (widget->windowTitle() == title)
+            return widget;
+    return nullptr;
+}
 
 QMessageBox* VisibleBox(const std::string& text)
 {
@@ -43,6 +49,8 @@ QMessageBox* VisibleBox(const std::string& text)
             return box;
     return nullptr;
 }
+
+namespace {
 
 SeenBox Answer(QMessageBox* box, QMessageBox::StandardButton button)
 {

@@ -63,6 +63,10 @@ void RunWhenShown(QWidget* widget, std::function<void()> act);
 bool WaitFor(const std::function<bool()>& done, int milliseconds = 10000);
 
 std::vector<QWidget*> VisibleTopLevels();
+// The visible window with that title, if there is one.
+QWidget* FindTopLevel(const QString& title);
+// A visible message box (with that text, if one is given), if there is one.
+QMessageBox* VisibleBox(const std::string& text = {});
 
 // Checks that a test leaves no window behind.
 class UiTest : public ::testing::Test {

@@ -35,13 +35,7 @@ TEST_F(ChecksumDialogTest, TheDigestAppearsOnceTheSuccessBoxIsClosed)
     ClickButton(dialog, IDC_CHECKSUM_BROWSE);
     EXPECT_TRUE(dialog.IsDlgItemEnabled(IDC_CHECKSUM_START));
     ClickButton(dialog, IDC_CHECKSUM_START);
-    QMessageBox* box = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-        for (QWidget* widget : VisibleTopLevels())
-            if ((box = qobject_cast<QMessageBox*>(widget)) != nullptr)
-                return true;
-        return false;
-    }));
+    ASSERT_TRUE(WaitFor([] { return VisibleBox() != nullptr; }));
     EXPECT_EQ(Digest(), "") << "the digest must wait for the success box";
     EXPECT_EQ(AnswerBox(QMessageBox::Ok), InfoBox("Succeed in calculating the checksum!", "Prompt"));
     EXPECT_TRUE(WaitFor([&] { return !Digest().empty(); }));

@@ -146,12 +146,7 @@ TEST_F(ConcurrencyTest, DISABLED_HubClosedWhileAJobRuns)
     QTimer::singleShot(0, [&] {
         QTimer::singleShot(0, [&] {
             QWidget* split = nullptr;
-            ASSERT_TRUE(WaitFor([&] {
-                for (QWidget* widget : VisibleTopLevels())
-                    if (widget->windowTitle() == "Split - Quorvane Partwright")
-                        split = widget;
-                return split != nullptr;
-            }));
+            ASSERT_TRUE(WaitFor([&] { return (split = FindTopLevel("Split - Quorvane Partwright")) != nullptr; }));
             const auto field = [&](int id) { return split->findChild<QLineEdit*>(QString::number(id)); };
             field(IDC_SPLIT_INPUT_FILE)->setText(QString::fromStdString(folder + "/big"));
             field(IDC_SPLIT_OUTPUT_DIR)->setText(QString::fromStdString(folder));

@@ -29,14 +29,6 @@ public slots:
     void Open(const QUrl& url) { opened.push_back(url.toString()); }
 };
 
-QWidget* FindTopLevel(const QString& title)
-{
-    for (QWidget* widget : VisibleTopLevels())
-        if (widget->windowTitle() == title)
-            return widget;
-    return nullptr;
-}
-
 // Runs a dialog modally; inside, act() drives it and must end it.
 int RunModal(CDialog& dialog, std::function<void()> act)
 {
