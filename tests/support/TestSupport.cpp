@@ -1,6 +1,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "core/Protocol.h"
+#include "platform/File.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -72,6 +73,12 @@ void MakeFullDisk(const std::string& path)
         ::unlink(path.c_str());
     }
     std::filesystem::create_symlink("/dev/full", path);
+}
+
+bool IsFree(const std::string& path)
+{
+    CFile probe;
+    return probe.Open(path, CFile::openReadExclusive);
 }
 
 int Shell(const std::string& command)

@@ -39,6 +39,9 @@ bool Exists(const std::string& path);
 // tests running side by side do not hold each other's.
 void MakeFullDisk(const std::string& path);
 
+// True when no one holds the file: a job that has finished has let go of it.
+bool IsFree(const std::string& path);
+
 // Runs a shell command and returns its exit status.
 int Shell(const std::string& command);
 

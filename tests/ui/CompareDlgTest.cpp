@@ -57,8 +57,11 @@ TEST_F(CompareDialogTest, StartCompareChecksAndReportsTheOutcome)
         if (!c.fromJob)
             AnswerSoon(QMessageBox::Ok, seen);
         ClickButton(dialog, IDC_COMPARE_START);
-        if (c.fromJob)
+        if (c.fromJob) {
             seen.push_back(AnswerBox(QMessageBox::Ok));
+            // The job holds the first file until its box is closed, and a little after.
+            EXPECT_TRUE(WaitFor([&] { return IsFree(dir / "a"); }));
+        }
         EXPECT_EQ(seen, std::vector<SeenBox>{c.box});
     }
 }

@@ -220,5 +220,7 @@ TEST_F(SplitDialogTest, CancelAskedAndDeclinedThenAskedAndConfirmed)
             // Seen at the first poll: one block was copied.
             EXPECT_EQ(ReadFile(PartPath(dir / "big.bin", 1)), bytes.substr(0, TRANSFER_BLOCK_SIZE));
         }
+        // The next split can open the source only once this job has let it go.
+        EXPECT_TRUE(WaitFor([&] { return IsFree(dir / "big.bin"); }));
     }
 }
