@@ -301,6 +301,18 @@ bool CDialog::Build()
             place.setHeight(widget->sizeHint().height());
         if (control.kind == DialogControl::Bitmap)
             place.setSize(widget->sizeHint());
+        // A one-line static wider than its place in this face grows away
+        // from its aligned edge rather than losing letters.
+        if (control.kind == DialogControl::Static && !control.Has("wrap")
+            && widget->sizeHint().width() > place.width()) {
+            const int extra = widget->sizeHint().width() - place.width();
+            if (control.Has("right"))
+                place.setLeft(place.left() - extra);
+            else if (control.Has("center"))
+                place.adjust(-extra / 2, 0, extra - extra / 2, 0);
+            else
+                place.setRight(place.right() + extra);
+        }
         widget->setGeometry(place);
         if (!control.Has("tabstop") && widget->focusPolicy() != Qt::NoFocus)
             widget->setFocusPolicy(Qt::ClickFocus);
