@@ -109,12 +109,7 @@ int main(int argc, char* argv[])
         fs::remove(joined);
     };
     const auto splitOurs = [&](CountingWindow& window) {
-        CLargeFile file;
-        file.Open(source, CFile::openReadExclusive);
-        file.m_ullPartSize = kPartSize;
-        file.SplitFile(partCount, (dir / "ours/data.bin").string(), window.GetSafeHwnd());
-        file.Close();
-        Flush(ourParts);
+        SplitAndFlush(source, (dir / "ours/data.bin").string(), kPartSize, window.GetSafeHwnd());
         return window.progress;
     };
 

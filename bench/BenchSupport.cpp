@@ -1,6 +1,8 @@
 #include "bench/BenchSupport.h"
 
+#include "core/LargeFile.h"
 #include "core/Protocol.h"
+#include "split/SplitNames.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -79,6 +81,23 @@ void Flush(const std::vector<std::string>& paths)
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+std::vector<std::string> SplitAndFlush(const std::string& source, const std::string& basePath,
+                                       std::uint64_t partSize, HWND hWnd)
+{
+    CLargeFile file;
+    if (!file.Open(source, CFile::openReadExclusive))
+        throw std::runtime_error("cannot open " + source);
+    file.m_ullPartSize = partSize;
+    const auto count = static_cast<std::uint32_t>((file.GetLength() + partSize - 1) / partSize);
+    file.SplitFile(count, basePath, hWnd);
+    file.Close();
+    std::vector<std::string> parts;
+    for (std::uint32_t k = 1; k <= count; ++k)
+        parts.push_back(PartPath(basePath, k));
+    Flush(parts);
+    return parts;
 }
 
 double Seconds(const std::function<void()>& work)

@@ -29,6 +29,11 @@ void WarmUp(const std::vector<std::string>& paths);
 // Writes the files' pages to the disk and waits for it.
 void Flush(const std::vector<std::string>& paths);
 
+// Splits source with the split engine into basePath.0001 and on, as many parts
+// of partSize as it takes, and flushes them; returns the parts' paths.
+std::vector<std::string> SplitAndFlush(const std::string& source, const std::string& basePath,
+                                       std::uint64_t partSize, HWND hWnd);
+
 double Seconds(const std::function<void()>& work);
 double Median(std::vector<double> values);
 

@@ -4,7 +4,6 @@
 //   partwright_bench_dialog SOURCE FOLDER ROUNDS
 
 #include "bench/BenchSupport.h"
-#include "core/LargeFile.h"
 #include "platform/qt/Shell.h"
 #include "split/SplitDlg.h"
 #include "split/SplitNames.h"
@@ -80,15 +79,8 @@ int main(int argc, char* argv[])
             if (engineNow) {
                 engine.push_back(Seconds([&] {
                     CountingWindow window;
-                    CLargeFile file;
-                    file.Open(source, CFile::openReadExclusive);
-                    file.m_ullPartSize = std::uint64_t{kPartMBytes} << 20;
-                    const std::uint64_t length = file.GetLength();
-                    const auto count = static_cast<std::uint32_t>((length + file.m_ullPartSize - 1) / file.m_ullPartSize);
-                    file.SplitFile(count, folder + "/" + std::filesystem::path(source).filename().string(),
-                                   window.GetSafeHwnd());
-                    file.Close();
-                    Flush(Parts(folder, source));
+                    SplitAndFlush(source, folder + "/" + std::filesystem::path(source).filename().string(),
+                                  std::uint64_t{kPartMBytes} << 20, window.GetSafeHwnd());
                 }));
             } else {
                 throughDialog.push_back(Seconds([&] {
