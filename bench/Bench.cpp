@@ -1,5 +1,6 @@
 // Throughput of the four engines against the tools a Linux user would reach
-// for, measured in one run, alternating ours and theirs round by round.
+// for, measured in one run, alternating ours and theirs round by round, once
+// with the inputs in memory (warm) and once with them read from the disk (cold).
 //
 //   partwright_bench [--size BYTES] [--rounds N] [--dir FOLDER]
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,21 +26,38 @@ namespace {
 
 constexpr std::uint64_t kPartSize = 100ull << 20;
 
+// A target is the least acceptable throughput ratio, ours over theirs.
 struct Operation {
     std::string name;
-    double target; // the least acceptable throughput ratio, ours over theirs
     std::vector<std::string> inputs;
     std::function<int(CountingWindow&)> ours; // returns progress messages
     std::string theirs;                       // a shell command
     std::function<void()> cleanUp;
+    double warmTarget;
+    std::optional<double> coldTarget = {};         // none: not measured cold
+    std::optional<double> coldOverWarmTarget = {}; // ours cold over ours warm
+};
+
+// Seconds of each side, one figure per round.
+struct Timings {
+    std::vector<double> ours;
+    std::vector<double> theirs;
+};
+
+struct Measured {
+    Timings warm;
+    Timings cold;
+    double peakMB = 0;
+    int progressMessages = 0;
 };
 
 struct Row {
     std::string name;
+    const char* mode;
     double target;
     double oursMBs;
     double theirsMBs;
-    double ratio;
+    Spread ratio;
     double peakMB;
     int progressMessages;
 };
@@ -50,31 +69,66 @@ double PeakResidentMB()
     return usage.ru_maxrss / 1024.0;
 }
 
-Row Measure(const Operation& op, std::uint64_t bytes, int rounds)
+Measured Measure(const Operation& op, int rounds)
 {
-    std::vector<double> ours, theirs, ratios;
-    int messages = 0;
+    Measured measured;
     for (int round = 0; round < rounds; ++round) {
-        // Ours first in even rounds, theirs first in odd ones.
-        double oursSeconds = 0;
-        double theirsSeconds = 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool oursNow = (turn == 0) == (round % 2 == 0);
-            op.cleanUp();
-            WarmUp(op.inputs);
-            if (oursNow) {
-                CountingWindow window;
-                oursSeconds = Seconds([&] { messages = op.ours(window); });
-            } else {
-                theirsSeconds = Seconds([&] { Run(op.theirs); });
+        // Every four rounds take each order once: ours or theirs first, warm or cold first.
+        const bool oursFirst = round % 2 == 0;
+        const bool warmFirst = round / 2 % 2 == 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool cold = (pass == 0) != warmFirst;
+            if (cold && !op.coldTarget)
+                continue;
+            Timings& timings = cold ? measured.cold : measured.warm;
+            for (int turn = 0; turn < 2; ++turn) {
+                op.cleanUp();
+                if (cold)
+                    Evict(op.inputs);
+                else
+                    WarmUp(op.inputs);
+                if ((turn == 0) == oursFirst) {
+                    CountingWindow window;
+                    timings.ours.push_back(Seconds([&] { measured.progressMessages = op.ours(window); }));
+                } else {
+                    timings.theirs.push_back(Seconds([&] { Run(op.theirs); }));
+                }
             }
         }
-        ours.push_back(bytes / oursSeconds / 1e6);
-        theirs.push_back(bytes / theirsSeconds / 1e6);
-        ratios.push_back(theirsSeconds / oursSeconds);
     }
     op.cleanUp();
-    return {op.name, op.target, Median(ours), Median(theirs), Median(ratios), PeakResidentMB(), messages};
+    measured.peakMB = PeakResidentMB();
+    return measured;
+}
+
+Row Summarize(const std::string& name, const char* mode, double target, std::uint64_t bytes, const Timings& timings,
+              const Measured& measured)
+{
+    std::vector<double> ours, theirs, ratios;
+    for (std::size_t round = 0; round < timings.ours.size(); ++round) {
+        ours.push_back(bytes / timings.ours[round] / 1e6);
+        theirs.push_back(bytes / timings.theirs[round] / 1e6);
+        ratios.push_back(timings.theirs[round] / timings.ours[round]);
+    }
+    return {name, mode, target, Median(ours), Median(theirs), SpreadOf(ratios), measured.peakMB,
+            measured.progressMessages};
+}
+
+// Shows that eviction works here: a cold row whose input stayed in memory
+// would measure a warm run.
+void CheckEviction(const std::string& path)
+{
+    WarmUp({path});
+    const double warmShare = ResidentShare(path);
+    const double warmSeconds = Seconds([&] { WarmUp({path}); });
+    Evict({path});
+    const double coldShare = ResidentShare(path);
+    const double coldSeconds = Seconds([&] { WarmUp({path}); });
+    std::printf("cold: %.0f%% of input resident after eviction (%.0f%% after reading it; a read takes %.2f s warm, "
+                "%.2f s cold)\n",
+                coldShare * 100, warmShare * 100, warmSeconds, coldSeconds);
+    if (coldShare > 0.01)
+        std::printf("eviction left the input in memory: the cold rows measure a warm cache\n");
 }
 
 } // namespace
@@ -122,63 +176,97 @@ int main(int argc, char* argv[])
     };
 
     const std::vector<Operation> operations{
-        {"split", 0.95, {source}, splitOurs,
-         "split -b 100M '" + source + "' '" + (dir / "theirs/x.").string() + "' && sync '" + (dir / "theirs").string()
-             + "'/x.*",
-         removeOutputs},
-        {"join", 0.95, ourParts,
-         [&](CountingWindow& window) {
-             CLargeFile file;
-             file.Open(joined, CFile::openCreateExclusive);
-             file.JoinFiles(ourParts, window.GetSafeHwnd(), options.size);
-             file.Close();
-             Flush({joined});
-             return window.progress;
-         },
-         "cat '" + (dir / "ours").string() + "'/data.bin.* > '" + joined + "' && sync '" + joined + "'",
-         [&] {
-             fs::remove(joined);
-             if (!fs::exists(ourParts.front())) {
-                 CountingWindow window;
-                 splitOurs(window);
-             }
-         }},
-        {"compare", 5.0, {source, copy},
-         [&](CountingWindow& window) {
-             CLargeFile file;
-             file.Open(source, CFile::openReadExclusive);
-             file.CompareFile(copy, window.GetSafeHwnd());
-             return window.progress;
-         },
-         "cmp -s '" + source + "' '" + copy + "'", [] {}},
-        {"md5 vs md5sum", 1.03, {source},
-         md5Ours,
-         "md5sum '" + source + "' > /dev/null", [] {}},
-        {"md5 vs openssl md5", 1.0, {source},
-         md5Ours,
-         "openssl md5 '" + source + "' > /dev/null", [] {}},
+        {.name = "split",
+         .inputs = {source},
+         .ours = splitOurs,
+         .theirs = "split -b 100M '" + source + "' '" + (dir / "theirs/x.").string() + "' && sync '"
+                   + (dir / "theirs").string() + "'/x.*",
+         .cleanUp = removeOutputs,
+         .warmTarget = 0.95,
+         .coldTarget = 0.95},
+        {.name = "join",
+         .inputs = ourParts,
+         .ours =
+             [&](CountingWindow& window) {
+                 CLargeFile file;
+                 file.Open(joined, CFile::openCreateExclusive);
+                 file.JoinFiles(ourParts, window.GetSafeHwnd(), options.size);
+                 file.Close();
+                 Flush({joined});
+                 return window.progress;
+             },
+         .theirs = "cat '" + (dir / "ours").string() + "'/data.bin.* > '" + joined + "' && sync '" + joined + "'",
+         .cleanUp =
+             [&] {
+                 fs::remove(joined);
+                 if (!fs::exists(ourParts.front())) {
+                     CountingWindow window;
+                     splitOurs(window);
+                 }
+             },
+         .warmTarget = 0.95,
+         .coldTarget = 0.95},
+        {.name = "compare",
+         .inputs = {source, copy},
+         .ours =
+             [&](CountingWindow& window) {
+                 CLargeFile file;
+                 file.Open(source, CFile::openReadExclusive);
+                 file.CompareFile(copy, window.GetSafeHwnd());
+                 return window.progress;
+             },
+         .theirs = "cmp -s '" + source + "' '" + copy + "'",
+         .cleanUp = [] {},
+         .warmTarget = 5.0,
+         .coldTarget = 2.0},
+        {.name = "md5 vs md5sum",
+         .inputs = {source},
+         .ours = md5Ours,
+         .theirs = "md5sum '" + source + "' > /dev/null",
+         .cleanUp = [] {},
+         .warmTarget = 1.03,
+         .coldTarget = 1.25,
+         .coldOverWarmTarget = 0.90},
+        {.name = "md5 vs openssl md5",
+         .inputs = {source},
+         .ours = md5Ours,
+         .theirs = "openssl md5 '" + source + "' > /dev/null",
+         .cleanUp = [] {},
+         .warmTarget = 1.0},
     };
 
+    CheckEviction(source);
     std::vector<Row> rows;
     for (const Operation& op : operations) {
-        rows.push_back(Measure(op, options.size, options.rounds));
+        const Measured measured = Measure(op, options.rounds);
+        rows.push_back(Summarize(op.name, "warm", op.warmTarget, options.size, measured.warm, measured));
+        if (op.coldTarget)
+            rows.push_back(Summarize(op.name, "cold", *op.coldTarget, options.size, measured.cold, measured));
+        // Named by our side alone ("md5 ours"): theirs takes no part in it.
+        if (op.coldOverWarmTarget)
+            rows.push_back(Summarize(op.name.substr(0, op.name.find(' ')) + " ours", "cold/warm",
+                                     *op.coldOverWarmTarget, options.size, {measured.cold.ours, measured.warm.ours},
+                                     measured));
         std::fflush(stdout);
     }
 
-    std::printf("\n%-20s %12s %12s %8s %8s %12s %10s\n", "operation", "ours MB/s", "theirs MB/s", "ratio", "target",
-                "peak RSS MB", "progress");
+    std::printf("\ncold/warm: ours with the input read from the disk against ours with it in memory\n");
+    std::printf("%-20s %-9s %10s %12s %7s %11s %7s %12s %9s\n", "operation", "inputs", "ours MB/s", "theirs MB/s",
+                "ratio", "spread", "target", "peak RSS MB", "progress");
     double worst = 1e9;
     for (const Row& row : rows) {
-        std::printf("%-20s %12.0f %12.0f %8.2f %8.2f %12.1f %10d\n", row.name.c_str(), row.oursMBs, row.theirsMBs,
-                    row.ratio, row.target, row.peakMB, row.progressMessages);
-        worst = std::min(worst, row.ratio / row.target);
+        std::printf("%-20s %-9s %10.0f %12.0f %7.2f %5.2f-%-5.2f %7.2f %12.1f %9d\n", row.name.c_str(), row.mode,
+                    row.oursMBs, row.theirsMBs, row.ratio.median, row.ratio.low, row.ratio.high, row.target,
+                    row.peakMB, row.progressMessages);
+        worst = std::min(worst, row.ratio.median / row.target);
     }
     const DialogResult dialog = MeasureDialogSplit(argv[0], source, (dir / "ours").string(), options.rounds);
     if (dialog.ran) {
-        std::printf("%-20s engine %.2f s, through the Split dialog %.2f s: ratio %.2f (target 0.95)\n",
-                    "split via dialog", dialog.engineSeconds, dialog.dialogSeconds,
-                    dialog.engineSeconds / dialog.dialogSeconds);
-        worst = std::min(worst, dialog.engineSeconds / dialog.dialogSeconds / 0.95);
+        std::printf("%-20s engine %.2f s, through the Split dialog %.2f s: ratio %.2f, spread %.2f-%.2f "
+                    "(target 0.95)\n",
+                    "split via dialog", dialog.engineSeconds, dialog.dialogSeconds, dialog.ratio.median,
+                    dialog.ratio.low, dialog.ratio.high);
+        worst = std::min(worst, dialog.ratio.median / 0.95);
     }
     fs::remove_all(dir);
     std::printf("worst ratio %.2f\n", worst);

@@ -5,6 +5,8 @@
 #include "split/SplitNames.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,6 +85,41 @@ void Flush(const std::vector<std::string>& paths)
     }
 }
 
+void Evict(const std::vector<std::string>& paths)
+{
+    ::sync();
+    for (const std::string& path : paths) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+double ResidentShare(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("cannot open " + path);
+    struct stat status {};
+    const bool sized = ::fstat(fd, &status) == 0 && status.st_size > 0;
+    const auto length = static_cast<std::size_t>(status.st_size);
+    // Mapping a file reads none of it; mincore then tells which pages are cached.
+    void* const map = sized ? ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+    ::close(fd);
+    if (map == MAP_FAILED)
+        throw std::runtime_error("cannot map " + path);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> resident((length + page - 1) / page);
+    const bool known = ::mincore(map, length, resident.data()) == 0;
+    ::munmap(map, length);
+    if (!known)
+        throw std::runtime_error("cannot inspect the pages of " + path);
+    const auto cached = std::count_if(resident.begin(), resident.end(), [](unsigned char bits) { return bits & 1; });
+    return static_cast<double>(cached) / resident.size();
+}
+
 std::vector<std::string> SplitAndFlush(const std::string& source, const std::string& basePath,
                                        std::uint64_t partSize, HWND hWnd)
 {
@@ -114,6 +151,12 @@ double Median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+Spread SpreadOf(const std::vector<double>& values)
+{
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return {Median(values), *low, *high};
+}
+
 void Run(const std::string& command)
 {
     if (std::system(command.c_str()) != 0)
@@ -138,7 +181,9 @@ DialogResult MeasureDialogSplit(const std::string& self, const std::string& sour
     const std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
     if (!pipe)
         return result;
-    result.ran = std::fscanf(pipe.get(), "engine %lf dialog %lf", &result.engineSeconds, &result.dialogSeconds) == 2;
+    result.ran = std::fscanf(pipe.get(), "engine %lf dialog %lf ratio %lf %lf %lf", &result.engineSeconds,
+                             &result.dialogSeconds, &result.ratio.median, &result.ratio.low, &result.ratio.high)
+                 == 5;
     return result;
 }
 

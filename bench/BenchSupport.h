@@ -14,7 +14,7 @@ namespace bench {
 
 struct Options {
     std::uint64_t size = 2ull << 30;
-    int rounds = 5;
+    int rounds = 9;
     std::filesystem::path dir = std::filesystem::temp_directory_path();
 };
 
@@ -29,6 +29,13 @@ void WarmUp(const std::vector<std::string>& paths);
 // Writes the files' pages to the disk and waits for it.
 void Flush(const std::vector<std::string>& paths);
 
+// Drops the files from the page cache, so that every run starts reading them
+// from the disk. Dirty pages cannot be dropped, so everything is synced first.
+void Evict(const std::vector<std::string>& paths);
+
+// The share of the file's pages held in the page cache, from 0 to 1.
+double ResidentShare(const std::string& path);
+
 // Splits source with the split engine into basePath.0001 and on, as many parts
 // of partSize as it takes, and flushes them; returns the parts' paths.
 std::vector<std::string> SplitAndFlush(const std::string& source, const std::string& basePath,
@@ -36,6 +43,14 @@ std::vector<std::string> SplitAndFlush(const std::string& source, const std::str
 
 double Seconds(const std::function<void()>& work);
 double Median(std::vector<double> values);
+
+// The median of per-round figures, which one outlier cannot move, and their range.
+struct Spread {
+    double median = 0;
+    double low = 0;
+    double high = 0;
+};
+Spread SpreadOf(const std::vector<double>& values);
 
 // Runs a shell command; a failure ends the benchmark.
 void Run(const std::string& command);
@@ -52,6 +67,7 @@ struct DialogResult {
     bool ran = false;
     double engineSeconds = 0;
     double dialogSeconds = 0;
+    Spread ratio; // engine seconds over dialog seconds, per round
 };
 
 // Runs partwright_bench_dialog, beside the running program, on the source.

@@ -1,5 +1,6 @@
 // A split through the Split dialog, its progress shown on the offscreen
-// platform, against the split engine alone; prints the median seconds of each.
+// platform, against the split engine alone; prints the median seconds of each,
+// then the median, lowest and highest of the per-round ratios of the two.
 //
 //   partwright_bench_dialog SOURCE FOLDER ROUNDS
 
@@ -94,6 +95,11 @@ int main(int argc, char* argv[])
         }
     }
     RemoveParts(folder, source);
-    std::printf("engine %.3f dialog %.3f\n", Median(engine), Median(throughDialog));
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round)
+        ratios.push_back(engine[round] / throughDialog[round]);
+    const Spread ratio = SpreadOf(ratios);
+    std::printf("engine %.3f dialog %.3f ratio %.3f %.3f %.3f\n", Median(engine), Median(throughDialog), ratio.median,
+                ratio.low, ratio.high);
     return 0;
 }
