@@ -3,16 +3,18 @@
 #   run   starts the program (Release build)
 #   test  runs every test headless
 #   bench runs the throughput benchmark
+#   package [FOLDER] builds a Debian package of the program in FOLDER (build/package) and checks it
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libssl-dev libgtest-dev
-          fonts-dejavu-core openssl)
+          fonts-dejavu-core fonts-wqy-microhei openssl)
 
+# install_missing [MORE PACKAGES...]
 install_missing() {
     local missing=()
-    for package in "${packages[@]}"; do
+    for package in "${packages[@]}" "$@"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return
@@ -46,7 +48,7 @@ run)
     exec build/release/app/partwright
     ;;
 test)
-    install_missing
+    install_missing appstream
     export QT_QPA_PLATFORM=offscreen
     # The whole suite, files past 4 GiB included.
     build build/test RelWithDebInfo
@@ -65,8 +67,21 @@ bench)
     build build/release Release -- partwright_bench partwright_bench_dialog
     exec build/release/bench/partwright_bench "${@:2}"
     ;;
+package)
+    install_missing dpkg-dev file lintian appstream
+    dir=${2:-build/package}
+    # Debian's own compiler and linker flags, with every hardening option.
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    rm -f "$dir"/partwright_*.deb
+    build "$dir" Release "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+        "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -- partwright
+    cpack --config "$dir/CPackConfig.cmake" -B "$dir"
+    appstreamcli validate --no-net "$dir"/res/*.metainfo.xml
+    lintian --fail-on error "$dir"/partwright_*.deb
+    ls "$dir"/partwright_*.deb
+    ;;
 *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test|bench|package [FOLDER]" >&2
     exit 2
     ;;
 esac
