@@ -83,10 +83,7 @@ Measured Measure(const Operation& op, int rounds)
             Timings& timings = cold ? measured.cold : measured.warm;
             for (int turn = 0; turn < 2; ++turn) {
                 op.cleanUp();
-                if (cold)
-                    Evict(op.inputs);
-                else
-                    WarmUp(op.inputs);
+                Prepare(op.inputs, cold);
                 if ((turn == 0) == oursFirst) {
                     CountingWindow window;
                     timings.ours.push_back(Seconds([&] { measured.progressMessages = op.ours(window); }));

@@ -97,6 +97,16 @@ void Evict(const std::vector<std::string>& paths)
     }
 }
 
+void Prepare(const std::vector<std::string>& inputs, bool cold)
+{
+    if (cold) {
+        Evict(inputs);
+        return;
+    }
+    ::sync();
+    WarmUp(inputs);
+}
+
 double ResidentShare(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

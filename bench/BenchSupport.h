@@ -33,6 +33,10 @@ void Flush(const std::vector<std::string>& paths);
 // from the disk. Dirty pages cannot be dropped, so everything is synced first.
 void Evict(const std::vector<std::string>& paths);
 
+// Readies the inputs of a timed run, in memory (warm) or only on the disk
+// (cold), with no earlier write left to be flushed inside the timing.
+void Prepare(const std::vector<std::string>& inputs, bool cold);
+
 // The share of the file's pages held in the page cache, from 0 to 1.
 double ResidentShare(const std::string& path);
 

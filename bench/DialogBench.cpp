@@ -76,7 +76,7 @@ int main(int argc, char* argv[])
         for (int turn = 0; turn < 2; ++turn) {
             const bool engineNow = (turn == 0) == (round % 2 == 0);
             RemoveParts(folder, source);
-            WarmUp({source});
+            Prepare({source}, false);
             if (engineNow) {
                 engine.push_back(Seconds([&] {
                     CountingWindow window;
