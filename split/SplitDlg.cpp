@@ -17,13 +17,12 @@ CSplitDlg::CSplitDlg() : COperationDlg(IDD_SPLIT)
 
 void CSplitDlg::DoDataExchange(CDataExchange& dx)
 {
-    const unsigned previous = m_nSplitSize;
-    if (DDX_Text(dx, IDC_SPLIT_SIZE, m_nSplitSize)
-        && !DDV_MinMaxUInt(dx, m_nSplitSize, 1, MAX_SPLIT_SIZE)) {
-        // A size out of range (a text such as "00") is never kept: the split
-        // divides by it.
-        m_nSplitSize = previous;
-    }
+    // Read into a local first: a size out of range (a text such as "00") never
+    // reaches the member that the split divides by, not even while its warning
+    // is open and a progress message or a button press runs this again.
+    unsigned size = m_nSplitSize;
+    if (DDX_Text(dx, IDC_SPLIT_SIZE, size) && DDV_MinMaxUInt(dx, size, 1, MAX_SPLIT_SIZE))
+        m_nSplitSize = size;
 }
 
 bool CSplitDlg::OnInitDialog()

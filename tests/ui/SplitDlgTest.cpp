@@ -224,3 +224,95 @@ TEST_F(SplitDialogTest, CancelAskedAndDeclinedThenAskedAndConfirmed)
         EXPECT_TRUE(WaitFor([&] { return IsFree(dir / "big.bin"); }));
     }
 }
+
+namespace {
+
+const std::string kRangeWarning = "Enter an integer between 1 and 99999999.";
+
+// Answers every range warning as soon as it shows, however deep the local
+// loop in which it is shown.
+class RangeWarningAnswerer {
+public:
+    RangeWarningAnswerer()
+    {
+        m_timer.callOnTimeout([this] {
+            if (QMessageBox* box = VisibleBox(kRangeWarning)) {
+                ++answered;
+                Click(box->button(QMessageBox::Ok));
+            }
+        });
+        m_timer.start(5);
+    }
+
+    int answered = 0;
+
+private:
+    QTimer m_timer;
+};
+
+// Deletes the "1" of "100" as a person does; the field reads "00" and the
+// range warning opens. act runs while that warning is open.
+void DeleteTheOne(QLineEdit* field, std::function<void()> act = {})
+{
+    if (act)
+        QTimer::singleShot(0, std::move(act));
+    field->setCursorPosition(1);
+    QTest::keyClick(field, Qt::Key_Backspace);
+}
+
+} // namespace
+
+TEST_F(SplitDialogTest, AnArrowPressedWhileTheRangeWarningIsOpenStepsFromTheLastValidSize)
+{
+    const struct {
+        const char* arrow;
+        const char* after;
+    } kCases[] = {{"down", "99"}, {"up", "101"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.arrow);
+        SizeField(dialog)->setText("100");
+        RangeWarningAnswerer answerer;
+        DeleteTheOne(SizeField(dialog), [&] { Click(Control(dialog, IDC_SPLIT_SPIN)->findChild<QWidget*>(c.arrow)); });
+        EXPECT_GE(answerer.answered, 1);
+        EXPECT_EQ(SizeField(dialog)->text(), c.after);
+        EXPECT_EQ(std::to_string(dialog.m_nSplitSize), c.after);
+    }
+}
+
+TEST_F(SplitDialogTest, StartPressedWhileTheRangeWarningIsOpenSplitsByTheLastValidSize)
+{
+    const std::string bytes = RandomBytes(250);
+    WriteFile(dir / "f.bin", bytes);
+    Open(dir / "f.bin");
+    SetSize("100", 0);
+    RangeWarningAnswerer answerer;
+    DeleteTheOne(SizeField(dialog), [&] { ClickButton(dialog, IDC_SPLIT_START); });
+    EXPECT_EQ(AnswerBox(QMessageBox::Ok, Confirmation(3).text), Confirmation(3));
+    EXPECT_EQ(AnswerBox(QMessageBox::Ok, kSucceeded.text), kSucceeded);
+    EXPECT_EQ(ReadFile(PartPath(dir / "f.bin", 1)), bytes.substr(0, 100));
+    EXPECT_EQ(ReadFile(PartPath(dir / "f.bin", 3)), bytes.substr(200));
+    EXPECT_EQ(dialog.m_nSplitSize, 100u);
+    EXPECT_TRUE(WaitFor([&] { return IsFree(dir / "f.bin"); }));
+}
+
+TEST_F(SplitDialogTest, ProgressHandledWhileTheRangeWarningIsOpenKeepsTheLastValidSize)
+{
+    const std::string bytes = RandomBytes(50 * TRANSFER_BLOCK_SIZE);
+    WriteFile(dir / "big.bin", bytes);
+    Open(dir / "big.bin");
+    SetSize("100", 1);
+    RangeWarningAnswerer answerer;
+    // The warning opens between two progress messages of the running split.
+    auto* bar = Control<QProgressBar>(dialog, IDC_PROGRESS);
+    QObject::connect(
+        bar, &QProgressBar::valueChanged, bar,
+        [&] { QTimer::singleShot(0, [&] { DeleteTheOne(SizeField(dialog)); }); }, Qt::SingleShotConnection);
+    ClickButton(dialog, IDC_SPLIT_START);
+    EXPECT_EQ(AnswerBox(QMessageBox::Ok, Confirmation(160).text), Confirmation(160));
+    EXPECT_EQ(AnswerBox(QMessageBox::Ok, kSucceeded.text), kSucceeded);
+    EXPECT_GE(answerer.answered, 1);
+    EXPECT_EQ(SizeField(dialog)->text(), "100");
+    EXPECT_EQ(dialog.m_nSplitSize, 100u);
+    EXPECT_EQ(ReadFile(PartPath(dir / "big.bin", 160)), bytes.substr(159 * 102400));
+    EXPECT_TRUE(WaitFor([&] { return IsFree(dir / "big.bin"); }));
+}
