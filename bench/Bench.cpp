@@ -187,7 +187,10 @@ int main(int argc, char* argv[])
              [&](CountingWindow& window) {
                  CLargeFile file;
                  file.Open(joined, CFile::openCreateExclusive);
-                 file.JoinFiles(ourParts, window.GetSafeHwnd(), options.size);
+                 std::vector<JoinSource> sources;
+                 for (const std::string& part : ourParts)
+                     sources.push_back({part, fs::file_size(part)});
+                 file.JoinFiles(sources, window.GetSafeHwnd());
                  file.Close();
                  Flush({joined});
                  return window.progress;

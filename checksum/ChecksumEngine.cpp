@@ -37,55 +37,55 @@ int CLargeFile::CalculateMD5(HWND hWnd, const std::string& strText, bool bFromFi
     if (!context || EVP_DigestInit_ex(context.get(), md.get(), nullptr) != 1)
         return fail();
 
-    if (!bFromFile) {
-        if (EVP_DigestUpdate(context.get(), strText.data(), strText.size()) != 1) {
-            fail();
-            SendOperationState(hWnd, false);
-            return 0;
-        }
-    } else {
-        if (!IsOpen())
-            return fail();
-        bool started = false;
-        try {
-            ProgressMeter progress(hWnd, GetLength());
-            BlockBuffer block;
-            SendOperationState(hWnd, true);
-            started = true;
-            // Until a read brings nothing: a whole number of blocks takes one more read.
-            for (std::size_t n; (n = Read(block.data(), TRANSFER_BLOCK_SIZE)) != 0;) {
-                if (EVP_DigestUpdate(context.get(), block.data(), n) != 1) {
-                    fail();
-                    SendOperationState(hWnd, false);
-                    return 0;
-                }
-                progress.Advance(n);
-                // Every block is a poll point, the last short one too; the
-                // output is left as the caller gave it.
-                if (PollCancel()) {
-                    SendOperationState(hWnd, false);
-                    return 0;
-                }
+    // The digest as text, copied out only when all of it is known.
+    const auto finish = [&] {
+        unsigned char value[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        char text[33] = {};
+        const bool computed = EVP_DigestFinal_ex(context.get(), value, &length) == 1 && length == 16;
+        if (computed) {
+            for (unsigned i = 0; i < 16; ++i) {
+                text[2 * i] = digits[value[i] >> 4];
+                text[2 * i + 1] = digits[value[i] & 0x0F];
             }
-        } catch (const CFileException& error) {
-            // A failed read is a failure, never the end of the file.
-            fail();
-            FailIo(error, hWnd, started);
-            return 0;
         }
-    }
+        std::memcpy(szDigest, text, sizeof text);
+        return computed ? 1 : 0;
+    };
 
-    unsigned char value[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    char text[33] = {};
-    const bool computed = EVP_DigestFinal_ex(context.get(), value, &length) == 1 && length == 16;
-    if (computed) {
-        for (unsigned i = 0; i < 16; ++i) {
-            text[2 * i] = digits[value[i] >> 4];
-            text[2 * i + 1] = digits[value[i] & 0x0F];
-        }
+    if (!bFromFile) {
+        // A text is hashed at once: there is only the finish to tell.
+        const int result = EVP_DigestUpdate(context.get(), strText.data(), strText.size()) == 1 ? finish() : fail();
+        SendOperationState(hWnd, false);
+        return result;
     }
-    std::memcpy(szDigest, text, sizeof text);
-    SendOperationState(hWnd, false);
-    return computed ? 1 : 0;
+    if (!IsOpen())
+        return fail();
+    try {
+        const std::uint64_t total = GetLength();
+        ProgressMeter progress(hWnd, total);
+        BlockBuffer block;
+        OperationScope operation(hWnd);
+        std::uint64_t done = 0;
+        // Until a read brings nothing: a whole number of blocks takes one more read.
+        for (std::size_t n; (n = Read(block.data(), TRANSFER_BLOCK_SIZE)) != 0;) {
+            if (EVP_DigestUpdate(context.get(), block.data(), n) != 1)
+                return fail();
+            progress.Advance(n);
+            done += n;
+            // A file that grows while it is read would never end: stop once it is past its length.
+            CheckLength(*this, total, done, false);
+            // Every block is a poll point, the last short one too; the
+            // output is left as the caller gave it.
+            if (PollCancel())
+                return 0;
+        }
+        // A digest of some bytes of one version and some of another is no digest.
+        CheckLength(*this, total, done, true);
+        return finish();
+    } catch (const CFileException& error) {
+        // A failed read is a failure, never the end of the file.
+        Fail(error);
+        return fail();
+    }
 }

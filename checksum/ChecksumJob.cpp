@@ -7,8 +7,9 @@
 void ChecksumThreadProc(const ChecksumJobInputs& inputs)
 {
     CLargeFile file;
-    if (!file.Open(inputs.strFile, CFile::openReadExclusive)) {
-        ShowMessage(IDS_FILE_OPEN_FAILED, IDS_CAPTION_ERROR, MB_ICONINFORMATION);
+    CFileException openError;
+    if (!file.Open(inputs.strFile, CFile::openReadExclusive, &openError)) {
+        ShowFileError(IDS_FILE_OPEN_FAILED, openError);
         return;
     }
     char digest[33] = {};
@@ -17,6 +18,8 @@ void ChecksumThreadProc(const ChecksumJobInputs& inputs)
         // Sent, so the dialog copies the text while it is still here; to a
         // closed dialog it goes nowhere.
         SendMessage(inputs.hWnd, WM_OPERATION_STATE, reinterpret_cast<WPARAM>(digest), 0);
+    } else if (const auto& error = file.GetIoError()) {
+        ShowFileError(IDS_CHECKSUM_FAILED, *error, IDS_CAPTION_PROMPT);
     } else {
         ShowMessage(IDS_CHECKSUM_FAILED, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
     }

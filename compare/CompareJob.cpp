@@ -7,14 +7,15 @@
 void CompareThreadProc(const CompareJobInputs& inputs)
 {
     CLargeFile first;
-    if (!first.Open(inputs.strFirstFile, CFile::openReadExclusive)) {
-        ShowMessage(IDS_FILE_OPEN_FAILED, IDS_CAPTION_ERROR, MB_ICONINFORMATION);
+    CFileException openError;
+    if (!first.Open(inputs.strFirstFile, CFile::openReadExclusive, &openError)) {
+        ShowFileError(IDS_FILE_OPEN_FAILED, openError);
         return;
     }
     // The first file stays locked until the result box is dismissed.
     switch (first.CompareFile(inputs.strSecondFile, inputs.hWnd)) {
     case OP_OPEN_FAILED:
-        ShowMessage(IDS_FILE_OPEN_FAILED, IDS_CAPTION_ERROR, MB_ICONINFORMATION);
+        ShowFileError(IDS_FILE_OPEN_FAILED, *first.GetIoError());
         break;
     case OP_FILES_DIFFER:
         ShowMessage(IDS_FILES_DIFFER, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);

@@ -41,7 +41,17 @@ int ShowMessage(int textId, int captionId, unsigned flags)
 
 void ShowFileError(const CFileException& error)
 {
-    const int textId = error.GetCause() == CFileException::readError ? IDS_READ_FAILED : IDS_WRITE_FAILED;
-    ShowMessage(FormatString(textId, error.GetPath()) + "\n" + error.GetReason(), IDS_CAPTION_ERROR,
-                MB_ICONINFORMATION);
+    static constexpr int kTexts[] = {IDS_NAMED_OPEN_FAILED, IDS_READ_FAILED, IDS_WRITE_FAILED, IDS_FILE_CHANGED};
+    std::string text = FormatString(kTexts[error.GetCause()], error.GetPath());
+    if (error.GetCause() != CFileException::changedError)
+        text += "\n" + error.GetReason();
+    ShowMessage(text, IDS_CAPTION_ERROR, MB_ICONINFORMATION);
+}
+
+void ShowFileError(int textId, const CFileException& error, int captionId)
+{
+    const std::string detail = error.GetCause() == CFileException::changedError
+        ? FormatString(IDS_FILE_CHANGED, error.GetPath())
+        : error.GetPath() + "\n" + error.GetReason();
+    ShowMessage(LoadString(textId) + "\n" + detail, captionId, MB_ICONINFORMATION);
 }

@@ -39,6 +39,7 @@ enum CatalogueId : int {
     IDS_READ_FAILED = 132,
     IDS_WRITE_FAILED = 133,
     IDS_DESTINATION_IS_SOURCE = 134,
+    IDS_FILE_CHANGED = 135,
 };
 
 // The text of a number, or the empty text when the catalogue has no such number.
@@ -71,6 +72,10 @@ int ShowMessage(int textId, int captionId, unsigned flags);
 
 class CFileException;
 
-// "Fail to read file %s!" or "Fail to write file %s!" with the path, then the
-// system's reason on a line of its own, as an "Error" box.
+// "Fail to open file %s!", "Fail to read file %s!" or "Fail to write file
+// %s!" with the path, then the system's reason on a line of its own; or "The
+// file %s changed while it was being read!"; as an "Error" box.
 void ShowFileError(const CFileException& error);
+// A catalogue text, then the file and the system's reason on lines of their
+// own, or the text that says the file changed.
+void ShowFileError(int textId, const CFileException& error, int captionId = IDS_CAPTION_ERROR);

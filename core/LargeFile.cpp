@@ -1,9 +1,13 @@
 #include "core/LargeFile.h"
 
-OperationResult CLargeFile::FailIo(const CFileException& error, HWND hWnd, bool started)
+OperationResult CLargeFile::Fail(const CFileException& error, OperationResult result)
 {
     m_ioError = error;
-    if (started)
-        SendOperationState(hWnd, false);
-    return OP_IO_FAILED;
+    return result;
+}
+
+void CLargeFile::CheckLength(const CFile& file, std::uint64_t measured, std::uint64_t done, bool ended)
+{
+    if (done > measured || (ended && (done != measured || file.GetLength() != measured)))
+        throw CFileException::Changed(file.GetFilePath());
 }

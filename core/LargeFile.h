@@ -10,28 +10,41 @@
 #include <string>
 #include <vector>
 
+// A join source as the join measured it before asking to go ahead.
+struct JoinSource {
+    std::string path;
+    std::uint64_t length = 0;
+};
+
 class CLargeFile : public CFile {
 public:
     ~CLargeFile() override = default;
 
-    // Appends the sources in order to this file, open for writing.
-    virtual OperationResult JoinFiles(const std::vector<std::string>& srcFiles, HWND hWnd, std::uint64_t ullTotal);
-    // Copies this file, open for reading, into parts named basePath.0001 on.
+    // Appends the sources in order to this file, open for writing, and puts
+    // it on stable storage.
+    virtual OperationResult JoinFiles(const std::vector<JoinSource>& srcFiles, HWND hWnd);
+    // Copies this file, open for reading, into parts named basePath.0001 on,
+    // and puts them on stable storage.
     virtual OperationResult SplitFile(std::uint32_t nPartCount, const std::string& strBasePath, HWND hWnd);
     // Compares this file, open for reading, with the file at strSecondFile.
     virtual OperationResult CompareFile(const std::string& strSecondFile, HWND hWnd);
     // Puts 32 hexadecimal digits and a NUL into szDigest; nonzero on success.
     virtual int CalculateMD5(HWND hWnd, const std::string& strText, bool bFromFile, bool bUpperCase, char szDigest[33]);
 
-    // What made the last operation return OP_IO_FAILED.
+    // What made the last operation fail: a file that did not open, a read or
+    // write error, or a file that changed while it was read.
     const std::optional<CFileException>& GetIoError() const { return m_ioError; }
 
     std::uint64_t m_ullPartSize = 0;
 
 protected:
-    // Ends an operation after a read or write error: keeps the error and,
-    // once the operation has started, tells the dialog it has finished.
-    OperationResult FailIo(const CFileException& error, HWND hWnd, bool started = true);
+    // Keeps the error that ends the operation and returns the result for it.
+    OperationResult Fail(const CFileException& error, OperationResult result = OP_IO_FAILED);
+
+    // Throws a changedError for file when done, the bytes read from it so
+    // far, shows that it no longer has the length measured at the start:
+    // more bytes, or, once its reading has ended, fewer or a new length.
+    static void CheckLength(const CFile& file, std::uint64_t measured, std::uint64_t done, bool ended);
 
 private:
     std::optional<CFileException> m_ioError;

@@ -26,6 +26,29 @@ constexpr OperationResult OP_IO_FAILED = 6;
 
 void SendOperationState(HWND hWnd, bool running);
 
+// One operation's start and finish: "started" when made, "finished" exactly
+// once, at Finish() where it must come before or after closing a file, or
+// else when it goes out of scope, on every way out.
+class OperationScope {
+public:
+    explicit OperationScope(HWND hWnd) : m_hWnd(hWnd) { SendOperationState(hWnd, true); }
+    ~OperationScope() { Finish(); }
+    OperationScope(const OperationScope&) = delete;
+    OperationScope& operator=(const OperationScope&) = delete;
+
+    void Finish()
+    {
+        if (!m_finished) {
+            m_finished = true;
+            SendOperationState(m_hWnd, false);
+        }
+    }
+
+private:
+    HWND m_hWnd;
+    bool m_finished = false;
+};
+
 // Removes at most one message from the calling thread's queue and tells
 // whether it was a cancel request; any other message is dropped.
 bool PollCancel();

@@ -1,36 +1,43 @@
 #include "core/LargeFile.h"
 
-OperationResult CLargeFile::JoinFiles(const std::vector<std::string>& srcFiles, HWND hWnd, std::uint64_t ullTotal)
+OperationResult CLargeFile::JoinFiles(const std::vector<JoinSource>& srcFiles, HWND hWnd)
 {
     BlockBuffer buffer;
-    SendOperationState(hWnd, true);
-    ProgressMeter progress(hWnd, ullTotal);
+    std::uint64_t total = 0;
+    for (const JoinSource& source : srcFiles)
+        total += source.length;
     try {
-        for (const std::string& path : srcFiles) {
+        OperationScope operation(hWnd);
+        ProgressMeter progress(hWnd, total);
+        for (const JoinSource& expected : srcFiles) {
             CFile source;
-            if (!source.Open(path, CFile::openReadExclusive)) {
-                SendOperationState(hWnd, false);
-                return OP_OPEN_FAILED;
-            }
+            CFileException error;
+            if (!source.Open(expected.path, CFile::openReadExclusive, &error))
+                return Fail(error, OP_OPEN_FAILED);
+            std::uint64_t done = 0;
             for (;;) {
                 // Read a block, and append all of it.
                 const std::size_t n = source.Read(buffer.data(), TRANSFER_BLOCK_SIZE);
                 Write(buffer.data(), n);
                 progress.Advance(n);
-                // A short read, 0 bytes included, ends this source.
-                if (n < TRANSFER_BLOCK_SIZE)
+                done += n;
+                // A short read, 0 bytes included, ends this source; it must
+                // end where it did when the join was announced.
+                const bool ended = n < TRANSFER_BLOCK_SIZE;
+                CheckLength(source, expected.length, done, ended);
+                if (ended)
                     break;
                 // Stop between blocks when asked to; the destination keeps what it has.
                 if (PollCancel()) {
-                    SendOperationState(hWnd, false);
+                    operation.Finish();
                     source.Close();
                     return OP_CANCELLED;
                 }
             }
         }
+        Flush();
     } catch (const CFileException& error) {
-        return FailIo(error, hWnd);
+        return Fail(error);
     }
-    SendOperationState(hWnd, false);
     return OP_SUCCESS;
 }

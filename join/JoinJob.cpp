@@ -4,57 +4,43 @@
 #include "core/LargeFile.h"
 #include "platform/MessageBox.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <filesystem>
-
-namespace {
-
-struct FileIdentity {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-FileIdentity IdentityOf(const struct stat& st)
-{
-    return {st.st_dev, st.st_ino};
-}
-
-} // namespace
 
 unsigned JoinThreadProc(const JoinJobInputs& inputs)
 {
     // First pass: every source must open; their lengths make the total.
     std::uint64_t total = 0;
-    std::vector<FileIdentity> sources;
+    std::vector<JoinSource> sources;
+    std::vector<FileIdentity> identities;
     for (const std::string& path : inputs.arrSrcFiles) {
-        std::error_code error;
         CFile probe;
-        struct stat st {};
-        if (!std::filesystem::exists(path, error) || !probe.Open(path, CFile::openReadExclusive)
-            || ::fstat(probe.GetHandle(), &st) != 0) {
-            ShowMessage(FormatString(IDS_NAMED_OPEN_FAILED, path), IDS_CAPTION_ERROR, MB_ICONINFORMATION);
+        CFileException openError;
+        if (!probe.Open(path, CFile::openReadExclusive, &openError)) {
+            ShowFileError(openError);
             return 1;
         }
         try {
-            total += probe.GetLength();
+            sources.push_back({path, probe.GetLength()});
+            identities.push_back(probe.GetIdentity());
         } catch (const CFileException& readError) {
             ShowFileError(readError);
             return 1;
         }
-        sources.push_back(IdentityOf(st));
+        total += sources.back().length;
     }
 
     // Creating the destination empties it: it must not be one of the sources,
-    // however its path is written.
-    struct stat destination {};
-    if (::stat(inputs.strDstFile.c_str(), &destination) == 0
-        && std::find(sources.begin(), sources.end(), IdentityOf(destination)) != sources.end()) {
+    // however its path is written. Asked before the confirmation, and again
+    // of the opened file, since the name may change meanwhile.
+    const auto isSource = [&identities](const FileIdentity& identity) {
+        return std::find(identities.begin(), identities.end(), identity) != identities.end();
+    };
+    const auto refuseSource = [] {
         ShowMessage(IDS_DESTINATION_IS_SOURCE, IDS_CAPTION_ERROR, MB_ICONINFORMATION);
-        return 1;
-    }
+        return 1u;
+    };
+    if (FileIdentity existing; GetFileIdentity(inputs.strDstFile, existing) && isSource(existing))
+        return refuseSource();
 
     const int count = static_cast<int>(inputs.arrSrcFiles.size());
     if (ShowMessage(FormatString(IDS_CONFIRM_JOIN, count, static_cast<unsigned long long>(total)),
@@ -65,14 +51,25 @@ unsigned JoinThreadProc(const JoinJobInputs& inputs)
     }
 
     CLargeFile target;
-    if (!target.Open(inputs.strDstFile, CFile::openCreateExclusive)) {
-        ShowMessage(IDS_DESTINATION_OPEN_FAILED, IDS_CAPTION_ERROR, MB_ICONINFORMATION);
+    CFileException openError;
+    if (!target.Open(inputs.strDstFile, CFile::openCreateExclusive | CFile::modeNoTruncate, &openError)) {
+        ShowFileError(IDS_DESTINATION_OPEN_FAILED, openError);
         return 1;
     }
-    const OperationResult result = target.JoinFiles(inputs.arrSrcFiles, inputs.hWnd, total);
+    try {
+        // An empty file loses nothing when emptied: it may be one that was
+        // just created where a source was deleted, and so carry its number.
+        if (isSource(target.GetIdentity()) && target.GetLength() != 0)
+            return refuseSource();
+        target.SetLength(0);
+    } catch (const CFileException& error) {
+        ShowFileError(error);
+        return 1;
+    }
+    const OperationResult result = target.JoinFiles(sources, inputs.hWnd);
     switch (result) {
     case OP_OPEN_FAILED:
-        ShowMessage(IDS_SOURCE_OPEN_FAILED, IDS_CAPTION_ERROR, MB_ICONINFORMATION);
+        ShowFileError(IDS_SOURCE_OPEN_FAILED, *target.GetIoError());
         break;
     case OP_CANCELLED:
         break;
@@ -83,12 +80,9 @@ unsigned JoinThreadProc(const JoinJobInputs& inputs)
         ShowMessage(IDS_JOIN_SUCCEEDED, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
         break;
     }
-    // The destination stays locked until the result box is dismissed.
-    try {
-        target.Close();
-    } catch (const CFileException& closeError) {
-        ShowFileError(closeError);
-        return 1;
-    }
+    // The destination stays locked until the result box is dismissed. Every
+    // error that matters is known by then: a joined file is flushed before
+    // its success is shown, and after a failure or a cancel the box has told.
+    target.Abort();
     return result == OP_SUCCESS ? 0 : 1;
 }

@@ -5,19 +5,80 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-CFileException::CFileException(Cause cause, std::string path, int error)
-    : m_cause(cause), m_path(std::move(path)), m_error(error)
+namespace {
+
+// A refusal that the system has no error number for.
+constexpr const char* kNotRegular = "Not a regular file";
+
+std::string ParentOf(const std::string& path)
 {
-    m_what = (cause == readError ? "read " : "write ") + m_path + ": " + GetReason();
+    const auto separator = path.rfind('/');
+    if (separator == std::string::npos)
+        return ".";
+    return separator == 0 ? "/" : path.substr(0, separator);
 }
 
-std::string CFileException::GetReason() const
+// A new file's name is durable only once its folder is.
+int FlushFolder(const std::string& folder)
 {
-    return std::strerror(m_error);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+    ::close(fd);
+    return error;
+}
+
+int DataSync(int fd)
+{
+    if (const int fault = TakeFileFault(FileCall::Flush))
+        return fault;
+    return ::fdatasync(fd) != 0 ? errno : 0;
+}
+
+// The strongest lock the file system gives: exclusive, or shared where it
+// emulates flock with byte-range locks (NFS) and so refuses an exclusive lock
+// on a file open only for reading, or none where it has no locks at all.
+int Lock(int fd, bool writing)
+{
+    int error = TakeFileFault(FileCall::Lock);
+    if (error == 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        error = errno;
+    if (error == EBADF && !writing)
+        error = ::flock(fd, LOCK_SH | LOCK_NB) != 0 ? errno : 0;
+    if (error == ENOLCK || error == EOPNOTSUPP)
+        return 0;
+    return error;
+}
+
+} // namespace
+
+CFileException::CFileException(Cause cause, std::string path, int error)
+    : CFileException(cause, std::move(path), std::string(std::strerror(error)))
+{
+    m_error = error;
+}
+
+CFileException::CFileException(Cause cause, std::string path, std::string reason)
+    : m_cause(cause), m_path(std::move(path)), m_reason(std::move(reason))
+{
+    static constexpr const char* kVerbs[] = {"open ", "read ", "write ", "changed "};
+    m_what = kVerbs[cause] + m_path + ": " + m_reason;
+}
+
+CFileException CFileException::InUse(std::string path)
+{
+    return CFileException(openError, std::move(path), std::string("The file is in use"));
+}
+
+CFileException CFileException::Changed(std::string path)
+{
+    return CFileException(changedError, std::move(path), std::string());
 }
 
 CFile::~CFile()
@@ -26,28 +87,59 @@ CFile::~CFile()
         ::close(m_fd);
 }
 
-bool CFile::Open(const std::string& path, unsigned flags)
+bool CFile::Open(const std::string& path, unsigned flags, CFileException* pError)
 {
     if (m_fd >= 0)
         return false;
+    const auto refuse = [&](auto reason) {
+        if (pError)
+            *pError = CFileException(CFileException::openError, path, reason);
+        return false;
+    };
+    const auto refuseInUse = [&] {
+        if (pError)
+            *pError = CFileException::InUse(path);
+        return false;
+    };
     const bool writing = (flags & modeWrite) != 0;
     const int oflags = writing ? O_WRONLY | ((flags & modeCreate) ? O_CREAT : 0) : O_RDONLY;
-    if (TakeFileFault(FileCall::Open) != 0)
-        return false;
-    // Never O_TRUNC here: emptying waits until the lock is ours.
-    const int fd = ::open(path.c_str(), oflags | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0)
-        return false;
-
-    const bool empty = writing && (flags & modeCreate) && !(flags & modeNoTruncate);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0
-        || (empty && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
-        ::close(fd);
-        return false;
+    if (const int fault = TakeFileFault(FileCall::Open))
+        return refuse(fault);
+    // Never O_TRUNC here: emptying waits until the lock is ours. O_NONBLOCK:
+    // a FIFO without a peer would otherwise hold the open forever.
+    const int fd = ::open(path.c_str(), oflags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        // A FIFO without a reader refuses a writer with ENXIO: say what it is.
+        struct stat st {};
+        if (errno == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return refuse(kNotRegular);
+        return refuse(errno);
     }
+
+    const auto fail = [&](auto reason) {
+        ::close(fd);
+        return refuse(reason);
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return fail(errno);
+    if (S_ISDIR(st.st_mode))
+        return fail(EISDIR);
+    if (!S_ISREG(st.st_mode))
+        return fail(kNotRegular);
+    if (const int error = Lock(fd, writing)) {
+        if (error != EWOULDBLOCK)
+            return fail(error);
+        ::close(fd);
+        return refuseInUse();
+    }
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        return fail(errno);
+    const bool empty = writing && (flags & modeCreate) && !(flags & modeNoTruncate);
+    if (empty && ::ftruncate(fd, 0) != 0)
+        return fail(errno);
     m_fd = fd;
-    m_writing = writing;
+    m_unflushed = false;
     m_path = path;
     return true;
 }
@@ -76,6 +168,7 @@ void CFile::Write(const void* buffer, std::size_t count)
 {
     if (const int fault = TakeFileFault(FileCall::Write))
         throw CFileException(CFileException::writeError, m_path, fault);
+    m_unflushed = true;
     const auto* at = static_cast<const char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
@@ -99,6 +192,31 @@ std::uint64_t CFile::GetLength() const
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+void CFile::SetLength(std::uint64_t length)
+{
+    m_unflushed = true;
+    if (::ftruncate(m_fd, static_cast<off_t>(length)) != 0)
+        throw CFileException(CFileException::writeError, m_path, errno);
+}
+
+FileIdentity CFile::GetIdentity() const
+{
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        throw CFileException(CFileException::readError, m_path, errno);
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+void CFile::Flush()
+{
+    int error = DataSync(m_fd);
+    if (error == 0)
+        error = FlushFolder(ParentOf(m_path));
+    if (error != 0)
+        throw CFileException(CFileException::writeError, m_path, error);
+    m_unflushed = false;
+}
+
 void CFile::Close()
 {
     if (m_fd < 0)
@@ -107,7 +225,51 @@ void CFile::Close()
     m_fd = -1;
     const int fault = TakeFileFault(FileCall::Close);
     const int error = ::close(fd) != 0 ? errno : fault;
-    // A file that was written can report a lost write only here.
-    if (error != 0 && error != EINTR && m_writing)
+    // Unflushed bytes can be reported lost only here; flushed ones are safe.
+    if (error != 0 && error != EINTR && m_unflushed)
         throw CFileException(CFileException::writeError, m_path, error);
+}
+
+void CFile::Abort()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool GetFileIdentity(const std::string& path, FileIdentity& identity)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return true;
+}
+
+void FlushFiles(const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return;
+    // One flush of the whole file system writes thousands of small files in
+    // one go, where a flush of each in turn costs a journal commit apiece.
+    // The flush of each file that follows finds nothing left to write and
+    // names the file whose bytes could not be stored.
+    std::set<std::string> folders;
+    bool wholeSystemFlushed = false;
+    for (const std::string& path : paths) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            throw CFileException(CFileException::writeError, path, errno);
+        if (!wholeSystemFlushed)
+            wholeSystemFlushed = ::syncfs(fd) == 0;
+        const int error = DataSync(fd);
+        ::close(fd);
+        if (error != 0)
+            throw CFileException(CFileException::writeError, path, error);
+        folders.insert(ParentOf(path));
+    }
+    for (const std::string& folder : folders) {
+        if (const int error = FlushFolder(folder))
+            throw CFileException(CFileException::writeError, folder, error);
+    }
 }

@@ -1,32 +1,53 @@
 // Stands in for the class library's CFile and CFileException on POSIX file
-// descriptors. Every open is exclusive: flock(LOCK_EX | LOCK_NB) is taken on
-// it, so two opens of one file refuse each other, also inside one process.
+// descriptors. Every open is exclusive where the file system allows it:
+// flock(LOCK_EX | LOCK_NB) is taken on it, so two opens of one file refuse
+// each other, also inside one process. Only regular files are opened.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
-// An operating-system error in the middle of a read, write or close.
+// An operating-system error on a file, or a file that changed under the
+// program while it was being read.
 class CFileException : public std::exception {
 public:
-    enum Cause { readError, writeError };
+    enum Cause { openError, readError, writeError, changedError };
 
+    CFileException() = default;
+    // The reason is the system's own text for error.
     CFileException(Cause cause, std::string path, int error);
+    // For refusals that the system has no number for.
+    CFileException(Cause cause, std::string path, std::string reason);
+
+    // The file is held by another open, of this program or another.
+    static CFileException InUse(std::string path);
+    // The file no longer has the length it had when its reading began.
+    static CFileException Changed(std::string path);
 
     Cause GetCause() const { return m_cause; }
     const std::string& GetPath() const { return m_path; }
+    // The system's error number, or 0 for a refusal it has no number for.
     int GetError() const { return m_error; }
     // The system's own words for the error, such as "No space left on device".
-    std::string GetReason() const;
+    const std::string& GetReason() const { return m_reason; }
     const char* what() const noexcept override { return m_what.c_str(); }
 
 private:
-    Cause m_cause;
+    Cause m_cause = openError;
     std::string m_path;
-    int m_error;
+    int m_error = 0;
+    std::string m_reason;
     std::string m_what;
+};
+
+// What makes two paths the same file, however each is spelled.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
 };
 
 class CFile {
@@ -46,17 +67,28 @@ public:
     CFile& operator=(const CFile&) = delete;
     virtual ~CFile();
 
-    // Returns false, and throws nothing, when the file cannot be opened: missing,
-    // a directory, or held by another opener. A created file is emptied only
-    // once its lock is held, so a file held elsewhere keeps every byte.
-    virtual bool Open(const std::string& path, unsigned flags);
+    // Returns false, and throws nothing, when the file cannot be opened:
+    // missing, not a regular file, or held by another opener; pError, when
+    // given, then says which file and why. The open never waits. A created
+    // file is emptied only once its lock is held, so a file held elsewhere
+    // keeps every byte.
+    virtual bool Open(const std::string& path, unsigned flags, CFileException* pError = nullptr);
     // Fewer bytes than asked only at the end of the file; throws on error.
     virtual std::size_t Read(void* buffer, std::size_t count);
     // Writes every byte or throws (a full disk included).
     virtual void Write(const void* buffer, std::size_t count);
     virtual std::uint64_t GetLength() const;
-    // Throws when the system reports that written data could not be stored.
+    // Cuts or extends the file, open for writing, to length bytes.
+    void SetLength(std::uint64_t length);
+    FileIdentity GetIdentity() const;
+    // Puts what was written, and the file's name, on stable storage; throws a
+    // write error when the system cannot.
+    virtual void Flush();
+    // Throws when the system reports that written data that was not flushed
+    // could not be stored.
     virtual void Close();
+    // Closes and ignores every error: for a file whose contents no longer matter.
+    void Abort();
 
     bool IsOpen() const { return m_fd >= 0; }
     const std::string& GetFilePath() const { return m_path; }
@@ -64,6 +96,14 @@ public:
 
 private:
     int m_fd = -1;
-    bool m_writing = false;
+    // Written since the last flush: a close error may mean lost bytes.
+    bool m_unflushed = false;
     std::string m_path;
 };
+
+// The identity of the file at path, without opening it; false when there is none.
+bool GetFileIdentity(const std::string& path, FileIdentity& identity);
+
+// Puts every file in paths, already written and closed, on stable storage
+// with their names; throws a write error naming the first that fails.
+void FlushFiles(const std::vector<std::string>& paths);

@@ -3,7 +3,7 @@
 // exercised on real files.
 #pragma once
 
-enum class FileCall { Open, Read, Write, Close };
+enum class FileCall { Open, Read, Write, Close, Lock, Flush };
 
 // From now on, the k-th call (from 1) of that kind fails with error.
 void ArmFileFault(FileCall call, int k, int error);

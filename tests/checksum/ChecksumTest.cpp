@@ -168,9 +168,13 @@ TEST(ChecksumJobTest, FailuresAndCancelAreReported)
         bool cancel;
         ScriptedBoxes::Box box;
     } kCases[] = {
-        {"missing file", dir / "missing", false, {"Fail to open the file!", "Error", MB_ICONINFORMATION}},
+        {"missing file", dir / "missing", false,
+         {FileFailure("Fail to open the file!", dir / "missing", "No such file or directory"), "Error",
+          MB_ICONINFORMATION}},
         {"cancelled", dir / "big", true, {"Fail to calculate the checksum!", "Prompt", MB_ICONINFORMATION}},
-        {"read error", "/proc/self/mem", false, {"Fail to calculate the checksum!", "Prompt", MB_ICONINFORMATION}},
+        {"read error", "/proc/self/mem", false,
+         {FileFailure("Fail to calculate the checksum!", "/proc/self/mem", "Input/output error"), "Prompt",
+          MB_ICONINFORMATION}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);

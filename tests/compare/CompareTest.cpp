@@ -114,7 +114,9 @@ TEST(CompareJobTest, ReportsEachOutcomeInTheCataloguesWords)
     WriteFile(dir / "a", "same");
     WriteFile(dir / "b", "same");
     WriteFile(dir / "c", "diff");
-    const ScriptedBoxes::Box openFailed{"Fail to open the file!", "Error", MB_ICONINFORMATION};
+    const ScriptedBoxes::Box openFailed{
+        FileFailure("Fail to open the file!", dir / "missing", "No such file or directory"), "Error",
+        MB_ICONINFORMATION};
     const struct {
         const char* label;
         std::string first;

@@ -40,6 +40,11 @@ std::string Reason(int error)
     return std::strerror(error);
 }
 
+std::string OpenFailed(const std::string& text, const std::string& path, int error)
+{
+    return FileFailure(text, path, Reason(error));
+}
+
 // Checks that the protocol's start and finish come in one pair, or not at all.
 void ExpectPaired(const std::vector<std::string>& protocol)
 {
@@ -73,13 +78,16 @@ std::vector<Scenario> Scenarios()
         [](const TempDir& dir, FileCall call, int k, int error) -> std::string {
             switch (call) {
             case FileCall::Open:
-                return k == 1 ? "Fail to open the source file!" : "Fail to create the file";
+            case FileCall::Lock:
+                return k == 1 ? OpenFailed("Fail to open the source file!", dir / "src", error)
+                              : OpenFailed("Fail to create the file", PartPath(dir / "out/src", k - 1), error);
             case FileCall::Read:
                 return "Fail to read file " + (dir / "src") + "!\n" + Reason(error);
             case FileCall::Write:
                 // Each part takes a block and a write of the rest: 0 bytes, 0 bytes, then 100 alone.
                 return "Fail to write file " + PartPath(dir / "out/src", (k + 1) / 2) + "!\n" + Reason(error);
             case FileCall::Close:
+            case FileCall::Flush:
                 return "Fail to write file " + PartPath(dir / "out/src", k) + "!\n" + Reason(error);
             }
             return {};
@@ -109,9 +117,10 @@ std::vector<Scenario> Scenarios()
             const std::string sources[] = {dir / "a", dir / "b", dir / "c"};
             switch (call) {
             case FileCall::Open:
-                return k <= 3 ? "Fail to open file " + sources[k - 1] + "!"
-                    : k == 4  ? "Fail to open the destination file!"
-                              : "Fail to open the source file!";
+            case FileCall::Lock:
+                return k <= 3 ? "Fail to open file " + sources[k - 1] + "!\n" + Reason(error)
+                    : k == 4  ? OpenFailed("Fail to open the destination file!", dir / "joined", error)
+                              : OpenFailed("Fail to open the source file!", sources[k - 5], error);
             case FileCall::Read: {
                 // Reads: a in two blocks, b in one, c in two (the last brings 0 bytes).
                 const int source = k <= 2 ? 0 : k == 3 ? 1 : 2;
@@ -137,7 +146,8 @@ std::vector<Scenario> Scenarios()
         [](const TempDir& dir, FileCall call, int k, int error) -> std::string {
             switch (call) {
             case FileCall::Open:
-                return "Fail to open the file!";
+            case FileCall::Lock:
+                return OpenFailed("Fail to open the file!", k == 1 ? dir / "one" : dir / "two", error);
             case FileCall::Read:
                 // Reads alternate: the first file, then the second.
                 return "Fail to read file " + (k % 2 ? dir / "one" : dir / "two") + "!\n" + Reason(error);
@@ -155,8 +165,9 @@ std::vector<Scenario> Scenarios()
         "checksum",
         {{"f", compared}},
         [](const TempDir& dir, HWND hWnd) { ChecksumThreadProc({dir / "f", hWnd}); },
-        [](const TempDir&, FileCall call, int, int) -> std::string {
-            return call == FileCall::Open ? "Fail to open the file!" : "Fail to calculate the checksum!";
+        [](const TempDir& dir, FileCall call, int, int error) -> std::string {
+            return OpenFailed(call == FileCall::Read ? "Fail to calculate the checksum!" : "Fail to open the file!",
+                              dir / "f", error);
         },
         [compared](const TempDir& dir) { EXPECT_EQ(ReadFile(dir / "f"), compared); },
     };
@@ -185,7 +196,8 @@ TEST(FaultSweepTest, EveryFileCallOfEveryJobFailsSafely)
             RecordingWindow window;
             ResetFileCalls();
             scenario.run(dir, window.GetSafeHwnd());
-            for (const FileCall call : {FileCall::Open, FileCall::Read, FileCall::Write, FileCall::Close})
+            for (const FileCall call :
+                 {FileCall::Open, FileCall::Lock, FileCall::Read, FileCall::Write, FileCall::Close, FileCall::Flush})
                 calls[call] = FileCallCount(call);
             ASSERT_GT(calls[FileCall::Read], 2);
         }
@@ -263,6 +275,7 @@ void CancelAtPoll(std::size_t poll)
 
 } // namespace
 
+
 TEST(CancelSweepTest, ASplitCancelledAtEachPollKeepsWholePartsAndAPrefix)
 {
     const std::uint64_t partSize = B + 50;
@@ -270,21 +283,26 @@ TEST(CancelSweepTest, ASplitCancelledAtEachPollKeepsWholePartsAndAPrefix)
     const auto polls = SplitPolls(source.size(), partSize);
     ASSERT_EQ(polls.size(), 5u);
     for (std::size_t i = 1; i <= polls.size(); ++i) {
-        SCOPED_TRACE("poll " + std::to_string(i));
-        TempDir dir;
-        WriteFile(dir / "src", source);
-        ScriptedBoxes boxes;
-        RecordingWindow window;
-        CancelAtPoll(i);
-        EXPECT_EQ(SplitThreadProc({dir / "src", dir.path().string(), partSize, window.GetSafeHwnd()}), 1u);
-        EXPECT_EQ(boxes.shown.size(), 1u) << "a cancelled split shows no result";
-        ExpectPaired(window.Protocol());
+        // A cancel is the verdict: the close of the part it stops in may fail
+        // without a second finish or an error box.
         const auto [done, part] = polls[i - 1];
-        std::string joined;
-        for (std::uint32_t k = 1; k <= part; ++k)
-            joined += ReadFile(PartPath(dir / "src", k));
-        EXPECT_EQ(joined, source.substr(0, done));
-        EXPECT_FALSE(Exists(PartPath(dir / "src", part + 1)));
+        for (const int closeFault : {0, static_cast<int>(part)}) {
+            SCOPED_TRACE("poll " + std::to_string(i) + ", failing close " + std::to_string(closeFault));
+            TempDir dir;
+            WriteFile(dir / "src", source);
+            ScriptedBoxes boxes;
+            RecordingWindow window;
+            const ScopedFileFault fault(FileCall::Close, closeFault, EIO);
+            CancelAtPoll(i);
+            EXPECT_EQ(SplitThreadProc({dir / "src", dir.path().string(), partSize, window.GetSafeHwnd()}), 1u);
+            EXPECT_EQ(boxes.shown.size(), 1u) << "a cancelled split shows no result";
+            ExpectPaired(window.Protocol());
+            std::string joined;
+            for (std::uint32_t k = 1; k <= part; ++k)
+                joined += ReadFile(PartPath(dir / "src", k));
+            EXPECT_EQ(joined, source.substr(0, done));
+            EXPECT_FALSE(Exists(PartPath(dir / "src", part + 1)));
+        }
     }
 }
 
@@ -294,20 +312,23 @@ TEST(CancelSweepTest, AJoinCancelledAtEachPollKeepsExactlyWhatWasCopied)
     const auto polls = JoinPolls({B + 10, 10, 2 * B});
     ASSERT_EQ(polls.size(), 3u);
     for (std::size_t i = 1; i <= polls.size(); ++i) {
-        SCOPED_TRACE("poll " + std::to_string(i));
-        TempDir dir;
-        std::vector<std::string> paths;
-        for (std::size_t s = 0; s < sources.size(); ++s) {
-            paths.push_back(dir / std::to_string(s));
-            WriteFile(paths.back(), sources[s]);
+        for (const int closeFault : {0, 1}) {
+            SCOPED_TRACE("poll " + std::to_string(i) + ", failing close " + std::to_string(closeFault));
+            TempDir dir;
+            std::vector<std::string> paths;
+            for (std::size_t s = 0; s < sources.size(); ++s) {
+                paths.push_back(dir / std::to_string(s));
+                WriteFile(paths.back(), sources[s]);
+            }
+            ScriptedBoxes boxes;
+            RecordingWindow window;
+            const ScopedFileFault fault(FileCall::Close, closeFault, EIO);
+            CancelAtPoll(i);
+            EXPECT_EQ(JoinThreadProc({paths, dir / "out", window.GetSafeHwnd()}), 1u);
+            EXPECT_EQ(boxes.shown.size(), 1u) << "a cancelled join shows no result";
+            ExpectPaired(window.Protocol());
+            EXPECT_EQ(ReadFile(dir / "out"), (sources[0] + sources[1] + sources[2]).substr(0, polls[i - 1]));
         }
-        ScriptedBoxes boxes;
-        RecordingWindow window;
-        CancelAtPoll(i);
-        EXPECT_EQ(JoinThreadProc({paths, dir / "out", window.GetSafeHwnd()}), 1u);
-        EXPECT_EQ(boxes.shown.size(), 1u) << "a cancelled join shows no result";
-        ExpectPaired(window.Protocol());
-        EXPECT_EQ(ReadFile(dir / "out"), (sources[0] + sources[1] + sources[2]).substr(0, polls[i - 1]));
     }
 }
 

@@ -75,7 +75,10 @@ TEST(HostilePathTest, AwkwardNamesWorkInEveryJob)
         // Part names add five characters: a 255-byte name cannot have any.
         const bool partsFit = name.size() + 5 <= 255;
         SplitThreadProc({path, folder, 400, window.GetSafeHwnd()});
-        EXPECT_EQ(boxes.shown.back().text, partsFit ? "Succeed in splitting the file!" : "Fail to create the file");
+        EXPECT_EQ(boxes.shown.back().text,
+                  partsFit ? "Succeed in splitting the file!"
+                           : FileFailure("Fail to create the file", PartPath(folder + "/" + name, 1),
+                                         "File name too long"));
         if (partsFit) {
             const std::string base = folder + "/" + name;
             JoinThreadProc({{PartPath(base, 1), PartPath(base, 2), PartPath(base, 3)}, folder + "/" + name,
@@ -106,33 +109,32 @@ TEST(HostilePathTest, FilesThePersonMayNotUseAreReported)
     const struct {
         const char* label;
         std::function<void(HWND)> job;
-        const char* text;
+        std::string text;
     } kCases[] = {
         {"split into a folder without write permission",
-         [&](HWND h) { SplitThreadProc({dir / "readable", dir / "read-only", 4, h}); }, "Fail to create the file"},
+         [&](HWND h) { SplitThreadProc({dir / "readable", dir / "read-only", 4, h}); },
+         FileFailure("Fail to create the file", dir / "read-only/readable.0001", "Permission denied")},
         {"split of an unreadable source", [&](HWND h) { SplitThreadProc({dir / "unreadable", dir.path().string(), 4, h}); },
-         "Fail to open the source file!"},
+         FileFailure("Fail to open the source file!", dir / "unreadable", "Permission denied")},
         {"split into a missing folder", [&](HWND h) { SplitThreadProc({dir / "readable", dir / "missing", 4, h}); },
-         "Fail to create the file"},
+         FileFailure("Fail to create the file", dir / "missing/readable.0001", "No such file or directory")},
         {"join of an unreadable source",
          [&](HWND h) { JoinThreadProc({{dir / "readable", dir / "unreadable"}, dir / "joined", h}); },
-         "Fail to open file unreadable!"},
+         "Fail to open file " + (dir / "unreadable") + "!\nPermission denied"},
         {"join into a missing folder", [&](HWND h) { JoinThreadProc({{dir / "readable"}, dir / "missing/joined", h}); },
-         "Fail to open the destination file!"},
+         FileFailure("Fail to open the destination file!", dir / "missing/joined", "No such file or directory")},
         {"join into a folder without write permission",
          [&](HWND h) { JoinThreadProc({{dir / "readable"}, dir / "read-only/joined", h}); },
-         "Fail to open the destination file!"},
+         FileFailure("Fail to open the destination file!", dir / "read-only/joined", "Permission denied")},
         {"compare with an unreadable file",
-         [&](HWND h) { CompareThreadProc({dir / "readable", dir / "unreadable", h}); }, "Fail to open the file!"},
+         [&](HWND h) { CompareThreadProc({dir / "readable", dir / "unreadable", h}); },
+         FileFailure("Fail to open the file!", dir / "unreadable", "Permission denied")},
         {"checksum of an unreadable file", [&](HWND h) { ChecksumThreadProc({dir / "unreadable", h}); },
-         "Fail to open the file!"},
+         FileFailure("Fail to open the file!", dir / "unreadable", "Permission denied")},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
-        std::string expected = c.text;
-        if (const auto at = expected.find("unreadable"); at != std::string::npos && expected.starts_with("Fail to open file "))
-            expected.replace(at, 10, dir / "unreadable");
-        EXPECT_EQ(LastBoxUnprivileged(c.job), expected);
+        EXPECT_EQ(LastBoxUnprivileged(c.job), c.text);
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir / "read-only"));
     EXPECT_FALSE(Exists(dir / "missing"));

@@ -16,13 +16,22 @@ struct JoinRun {
     std::string joined;
 };
 
-JoinRun RunJoin(const TempDir& dir, const std::vector<std::string>& sources, std::uint64_t total,
-                RecordingWindow& window)
+// Each source as the join's first pass would measure it.
+std::vector<JoinSource> Measured(const std::vector<std::string>& paths)
 {
+    std::vector<JoinSource> sources;
+    for (const std::string& path : paths)
+        sources.push_back({path, Exists(path) ? std::filesystem::file_size(path) : 0});
+    return sources;
+}
+
+JoinRun RunJoin(const TempDir& dir, const std::vector<std::string>& paths, RecordingWindow& window)
+{
+    const std::vector<JoinSource> sources = Measured(paths);
     CLargeFile destination;
     EXPECT_TRUE(destination.Open(dir / "joined", CFile::openCreateExclusive));
     OperationResult result = -1;
-    const int polls = CountPolls([&] { result = destination.JoinFiles(sources, window.GetSafeHwnd(), total); });
+    const int polls = CountPolls([&] { result = destination.JoinFiles(sources, window.GetSafeHwnd()); });
     destination.Close();
     return {result, window.Protocol(), polls, ReadFile(dir / "joined")};
 }
@@ -50,16 +59,14 @@ TEST(JoinEngineTest, ProgressPollsAndBytes)
         TempDir dir;
         std::vector<std::string> sources;
         std::string expected;
-        std::uint64_t total = 0;
         for (std::size_t i = 0; i < c.sizes.size(); ++i) {
             const std::string bytes = RandomBytes(c.sizes[i], static_cast<std::uint32_t>(i + 1));
             sources.push_back(dir / std::to_string(i));
             WriteFile(sources.back(), bytes);
             expected += bytes;
-            total += bytes.size();
         }
         RecordingWindow window;
-        const JoinRun run = RunJoin(dir, sources, total, window);
+        const JoinRun run = RunJoin(dir, sources, window);
         EXPECT_EQ(run.result, OP_SUCCESS);
         EXPECT_EQ(run.protocol, c.protocol);
         EXPECT_EQ(run.polls, c.polls);
@@ -72,7 +79,7 @@ TEST(JoinEngineTest, TheSameSourceTwiceIsAppendedTwice)
     TempDir dir;
     WriteFile(dir / "a", "abc");
     RecordingWindow window;
-    const JoinRun run = RunJoin(dir, {dir / "a", dir / "a"}, 6, window);
+    const JoinRun run = RunJoin(dir, {dir / "a", dir / "a"}, window);
     EXPECT_EQ(run.result, OP_SUCCESS);
     EXPECT_EQ(run.joined, "abcabc");
 }
@@ -83,7 +90,7 @@ TEST(JoinEngineTest, AMissingSourceStopsAfterTheOnesBeforeIt)
     WriteFile(dir / "a", "first");
     WriteFile(dir / "c", "third");
     RecordingWindow window;
-    const JoinRun run = RunJoin(dir, {dir / "a", dir / "b", dir / "c"}, 15, window);
+    const JoinRun run = RunJoin(dir, {dir / "a", dir / "b", dir / "c"}, window);
     EXPECT_EQ(run.result, OP_OPEN_FAILED);
     EXPECT_EQ(run.joined, "first");
     EXPECT_EQ(run.protocol.back(), "end");
@@ -100,7 +107,7 @@ TEST(JoinEngineTest, ACancelKeepsTheFullBlocksCopied)
     window.CancelOnProgress(1);
     CLargeFile destination;
     ASSERT_TRUE(destination.Open(dir / "joined", CFile::openCreateExclusive));
-    EXPECT_EQ(destination.JoinFiles({dir / "a", dir / "b"}, window.GetSafeHwnd(), first.size() + second.size()),
+    EXPECT_EQ(destination.JoinFiles(Measured({dir / "a", dir / "b"}), window.GetSafeHwnd()),
               OP_CANCELLED);
     destination.Close();
     EXPECT_EQ(ReadFile(dir / "joined"), first + second.substr(0, TRANSFER_BLOCK_SIZE));
@@ -114,11 +121,11 @@ TEST(JoinEngineTest, AFullDiskEndsTheJoinWithTheErrorKept)
 {
     TempDir dir;
     WriteFile(dir / "a", "bytes");
-    MakeFullDisk(dir / "full");
+    const ScopedFileFault full(FileCall::Write, 1, ENOSPC);
     RecordingWindow window;
     CLargeFile destination;
     ASSERT_TRUE(destination.Open(dir / "full", CFile::openCreateExclusive));
-    EXPECT_EQ(destination.JoinFiles({dir / "a"}, window.GetSafeHwnd(), 5), OP_IO_FAILED);
+    EXPECT_EQ(destination.JoinFiles(Measured({dir / "a"}), window.GetSafeHwnd()), OP_IO_FAILED);
     EXPECT_EQ(window.Protocol(), (std::vector<std::string>{"start", "end"}));
     ASSERT_TRUE(destination.GetIoError().has_value());
     EXPECT_EQ(destination.GetIoError()->GetCause(), CFileException::writeError);

@@ -57,8 +57,8 @@ TEST(JoinJobTest, EndsBeforeWritingWhenTheCheckFailsOrTheAnswerIsNo)
         Boxes boxes;
         std::vector<std::string> protocol;
     } kCases[] = {
-        {"first source missing", {dir / "missing", dir / "a"}, IDOK, {Error("Fail to open file " + (dir / "missing") + "!")}, {}},
-        {"a folder among the sources", {dir / "a", dir / "folder"}, IDOK, {Error("Fail to open file " + (dir / "folder") + "!")}, {}},
+        {"first source missing", {dir / "missing", dir / "a"}, IDOK, {Error("Fail to open file " + (dir / "missing") + "!\nNo such file or directory")}, {}},
+        {"a folder among the sources", {dir / "a", dir / "folder"}, IDOK, {Error("Fail to open file " + (dir / "folder") + "!\nIs a directory")}, {}},
         {"confirmation declined", {dir / "a"}, IDCANCEL, {Confirm(1, 3)}, {"end"}},
     };
     for (const auto& c : kCases) {
@@ -113,7 +113,7 @@ TEST(JoinJobTest, ASourceGoneAfterTheConfirmationKeepsTheOnesBeforeIt)
     };
     RecordingWindow window;
     EXPECT_EQ(JoinThreadProc({{dir / "a", dir / "b"}, dir / "out", window.GetSafeHwnd()}), 1u);
-    EXPECT_EQ(boxes.shown, (Boxes{Confirm(2, 11), Error("Fail to open the source file!")}));
+    EXPECT_EQ(boxes.shown, (Boxes{Confirm(2, 11), Error(FileFailure("Fail to open the source file!", dir / "b", "No such file or directory"))}));
     EXPECT_EQ(ReadFile(dir / "out"), "first");
 }
 
@@ -124,7 +124,7 @@ TEST(JoinJobTest, ADestinationThatCannotBeCreatedIsReported)
     ScriptedBoxes boxes;
     RecordingWindow window;
     EXPECT_EQ(JoinThreadProc({{dir / "a"}, dir / "no-such-folder/out", window.GetSafeHwnd()}), 1u);
-    EXPECT_EQ(boxes.shown, (Boxes{Confirm(1, 1), Error("Fail to open the destination file!")}));
+    EXPECT_EQ(boxes.shown, (Boxes{Confirm(1, 1), Error(FileFailure("Fail to open the destination file!", dir / "no-such-folder/out", "No such file or directory"))}));
     EXPECT_TRUE(window.messages.empty());
 }
 

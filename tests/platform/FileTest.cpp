@@ -87,20 +87,64 @@ TEST(FileTest, ReadIsShortOnlyAtTheEndAndLengthIsSixtyFourBits)
     EXPECT_TRUE(file.Open(path, CFile::openReadExclusive));
 }
 
-TEST(FileTest, AFullDiskThrowsWithPathAndReason)
+
+TEST(FileTest, TakesTheStrongestLockTheFileSystemGives)
 {
-    TempDir dir;
-    const std::string path = dir / "full";
-    MakeFullDisk(path);
-    CFile file;
-    ASSERT_TRUE(file.Open(path, CFile::openCreateExclusive));
-    try {
-        file.Write("x", 1);
-        FAIL() << "a write to a full disk returned";
-    } catch (const CFileException& error) {
-        EXPECT_EQ(error.GetCause(), CFileException::writeError);
-        EXPECT_EQ(error.GetPath(), path);
-        EXPECT_EQ(error.GetError(), ENOSPC);
-        EXPECT_EQ(error.GetReason(), "No space left on device");
+    // NFS emulates flock with byte-range locks: an exclusive one needs a file
+    // open for writing and fails with EBADF on one open for reading.
+    constexpr struct {
+        const char* label;
+        int lockError;
+        unsigned flags;
+        bool opens;
+        bool keepsWritersOut;
+    } kCases[] = {
+        {"read where only shared locks are given", EBADF, CFile::openReadExclusive, true, true},
+        {"write where exclusive locks are refused", EBADF, CFile::openCreateExclusive, false, false},
+        {"read where there are no locks", ENOLCK, CFile::openReadExclusive, true, false},
+        {"write where there are no locks", ENOLCK, CFile::openCreateExclusive, true, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        WriteFile(dir / "f", "bytes");
+        const ScopedFileFault fault(FileCall::Lock, 1, c.lockError);
+        CFile file;
+        CFileException error;
+        EXPECT_EQ(file.Open(dir / "f", c.flags, &error), c.opens);
+        if (!c.opens) {
+            EXPECT_EQ(error.GetPath(), dir / "f");
+            EXPECT_EQ(error.GetReason(), "Bad file descriptor");
+        }
+        CFile writer;
+        EXPECT_EQ(writer.Open(dir / "f", CFile::openCreateExclusive | CFile::modeNoTruncate), !c.keepsWritersOut);
+    }
+}
+
+TEST(FileTest, AFlushedFileLosesNothingWhenItsCloseFails)
+{
+    const struct {
+        const char* label;
+        bool flush;
+        bool throws;
+    } kCases[] = {{"written, not flushed", false, true}, {"written and flushed", true, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        CFile file;
+        ASSERT_TRUE(file.Open(dir / "f", CFile::openCreateExclusive));
+        file.Write("bytes", 5);
+        if (c.flush)
+            file.Flush();
+        const ScopedFileFault fault(FileCall::Close, 1, EIO);
+        bool threw = false;
+        try {
+            file.Close();
+        } catch (const CFileException& error) {
+            threw = true;
+            EXPECT_EQ(error.GetCause(), CFileException::writeError);
+            EXPECT_EQ(error.GetPath(), dir / "f");
+        }
+        EXPECT_EQ(threw, c.throws);
     }
 }

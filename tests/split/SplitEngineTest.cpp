@@ -167,7 +167,8 @@ TEST(SplitEngineTest, AWriteErrorEndsTheSplitWithTheErrorKept)
 {
     TempDir dir;
     WriteFile(dir / "src", RandomBytes(25));
-    MakeFullDisk(PartPath(dir / "out", 2));
+    // Each part of 10 bytes takes one write.
+    const ScopedFileFault full(FileCall::Write, 2, ENOSPC);
     RecordingWindow window;
     CLargeFile file;
     ASSERT_TRUE(file.Open(dir / "src", CFile::openReadExclusive));

@@ -72,24 +72,30 @@ TEST(SplitJobTest, RefusalsAndDeclineWriteNothingAndSendNothing)
     TempDir dir;
     WriteFile(dir / "9999.bin", std::string(9999, 'a'));
     WriteFile(dir / "10000.bin", std::string(10000, 'a'));
-    const ScriptedBoxes::Box openFailed{"Fail to open the source file!", "Error", MB_ICONINFORMATION};
+    WriteFile(dir / "empty.bin", "");
+    const ScriptedBoxes::Box openFailed{
+        "Fail to open the source file!\n" + (dir / "missing.bin") + "\nNo such file or directory", "Error",
+        MB_ICONINFORMATION};
     const ScriptedBoxes::Box tooMany{
         "Source file will be splitted to more than 9999 pieces, which is not allowed!", "Error", MB_ICONINFORMATION};
     const struct {
         const char* label;
         std::string input;
+        std::uint64_t partSize;
         Boxes boxes;
     } kCases[] = {
-        {"missing source", dir / "missing.bin", {openFailed}},
-        {"9999 parts are asked about, and declined", dir / "9999.bin", {Confirm(9999)}},
-        {"10000 parts are refused", dir / "10000.bin", {tooMany}},
+        {"missing source", dir / "missing.bin", 1, {openFailed}},
+        {"9999 parts are asked about, and declined", dir / "9999.bin", 1, {Confirm(9999)}},
+        {"10000 parts are refused", dir / "10000.bin", 1, {tooMany}},
+        {"parts of no bytes are refused", dir / "9999.bin", 0, {tooMany}},
+        {"parts of no bytes of an empty file too", dir / "empty.bin", 0, {tooMany}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
         ScriptedBoxes boxes;
         boxes.answers = {IDCANCEL};
         RecordingWindow window;
-        EXPECT_EQ(SplitThreadProc({c.input, dir / "out", 1, window.GetSafeHwnd()}), 1u);
+        EXPECT_EQ(SplitThreadProc({c.input, dir / "out", c.partSize, window.GetSafeHwnd()}), 1u);
         EXPECT_EQ(boxes.shown, c.boxes);
         EXPECT_TRUE(window.messages.empty());
         EXPECT_FALSE(Exists(dir / "out"));
@@ -112,7 +118,7 @@ TEST(SplitJobTest, AFullDiskIsReportedWithPathAndReasonAndKeepsWhatWasWritten)
 {
     TempDir dir;
     WriteFile(dir / "src", RandomBytes(25));
-    MakeFullDisk(dir / "src.0002");
+    const ScopedFileFault full(FileCall::Write, 2, ENOSPC);
     ScriptedBoxes boxes;
     RecordingWindow window;
     EXPECT_EQ(SplitThreadProc({dir / "src", dir.path().string(), 10, window.GetSafeHwnd()}), 1u);

@@ -62,17 +62,21 @@ bool Exists(const std::string& path)
     return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
 }
 
-void MakeFullDisk(const std::string& path)
+std::string FileFailure(const std::string& text, const std::string& path, const std::string& reason)
 {
-    if (::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) == 0) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::close(fd);
-            return;
-        }
-        ::unlink(path.c_str());
-    }
-    std::filesystem::create_symlink("/dev/full", path);
+    return text + "\n" + path + "\n" + reason;
+}
+
+void MakeFifo(const std::string& path)
+{
+    if (::mkfifo(path.c_str(), 0666) != 0)
+        throw std::runtime_error("cannot make a FIFO at " + path);
+}
+
+void MakeNullDevice(const std::string& path)
+{
+    if (::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+        std::filesystem::create_symlink("/dev/null", path);
 }
 
 bool IsFree(const std::string& path)

@@ -2,6 +2,7 @@
 // that records what it is sent, and message boxes answered as scripted.
 #pragma once
 
+#include "platform/FileFaults.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
 
@@ -34,10 +35,24 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 
-// Makes path a file on which every write fails for lack of space. Where it
-// may, it makes its own node of the full device: locks are taken per node, so
-// tests running side by side do not hold each other's.
-void MakeFullDisk(const std::string& path);
+// A job's text about a file, then the file and the system's reason on lines
+// of their own.
+std::string FileFailure(const std::string& text, const std::string& path, const std::string& reason);
+
+// A FIFO with no writer: opening it to read, or with no reader to write,
+// would wait for the other side.
+void MakeFifo(const std::string& path);
+// A node of the null device, or where no node can be made a link to it.
+void MakeNullDevice(const std::string& path);
+
+// Fails the k-th call of one kind of the file layer with error for its lifetime.
+class ScopedFileFault {
+public:
+    ScopedFileFault(FileCall call, int k, int error) { ArmFileFault(call, k, error); }
+    ~ScopedFileFault() { ResetFileCalls(); }
+    ScopedFileFault(const ScopedFileFault&) = delete;
+    ScopedFileFault& operator=(const ScopedFileFault&) = delete;
+};
 
 // True when no one holds the file: a job that has finished has let go of it.
 bool IsFree(const std::string& path);
