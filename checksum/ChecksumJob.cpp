@@ -4,23 +4,26 @@
 #include "core/LargeFile.h"
 #include "platform/MessageBox.h"
 
-void ChecksumThreadProc(const ChecksumJobInputs& inputs)
+unsigned ChecksumThreadProc(const ChecksumJobInputs& inputs)
 {
+    constexpr bool kFromFile = true;
+    constexpr bool kUpperCase = true;
     CLargeFile file;
     CFileException openError;
     if (!file.Open(inputs.strFile, CFile::openReadExclusive, &openError)) {
         ShowFileError(IDS_FILE_OPEN_FAILED, openError);
-        return;
+        return 1;
     }
     char digest[33] = {};
-    if (file.CalculateMD5(inputs.hWnd, inputs.strFile, true, true, digest) != 0) {
+    if (file.CalculateMD5(inputs.hWnd, inputs.strFile, kFromFile, kUpperCase, digest) != 0) {
         ShowMessage(IDS_CHECKSUM_SUCCEEDED, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
-        // Sent, so the dialog copies the text while it is still here; to a
-        // closed dialog it goes nowhere.
-        SendMessage(inputs.hWnd, WM_OPERATION_STATE, reinterpret_cast<WPARAM>(digest), 0);
-    } else if (const auto& error = file.GetIoError()) {
+        SendDigest(inputs.hWnd, digest);
+        return 0;
+    }
+    if (const auto& error = file.GetIoError()) {
         ShowFileError(IDS_CHECKSUM_FAILED, *error, IDS_CAPTION_PROMPT);
     } else {
         ShowMessage(IDS_CHECKSUM_FAILED, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
     }
+    return 1;
 }

@@ -12,4 +12,5 @@ struct ChecksumJobInputs {
     HWND hWnd = 0;
 };
 
-void ChecksumThreadProc(const ChecksumJobInputs& inputs);
+// Returns 0 after the digest was handed to the dialog, 1 otherwise.
+unsigned ChecksumThreadProc(const ChecksumJobInputs& inputs);

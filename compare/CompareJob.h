@@ -13,4 +13,5 @@ struct CompareJobInputs {
     HWND hWnd = 0;
 };
 
-void CompareThreadProc(const CompareJobInputs& inputs);
+// Returns 0 once the files are known to be identical or different, 1 otherwise.
+unsigned CompareThreadProc(const CompareJobInputs& inputs);

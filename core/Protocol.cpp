@@ -7,6 +7,11 @@ void SendOperationState(HWND hWnd, bool running)
     SendMessage(hWnd, WM_OPERATION_STATE, 0, running ? 1 : 0);
 }
 
+void SendDigest(HWND hWnd, const char* digest)
+{
+    SendMessage(hWnd, WM_OPERATION_STATE, reinterpret_cast<WPARAM>(digest), 0);
+}
+
 bool PollCancel()
 {
     MSG msg;

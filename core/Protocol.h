@@ -15,16 +15,25 @@ constexpr UINT WM_OPERATION_CANCEL = WM_USER + 503;   // posted to the worker th
 // Every read of every operation asks for at most this many bytes.
 constexpr std::size_t TRANSFER_BLOCK_SIZE = 327680;
 
-using OperationResult = int;
-constexpr OperationResult OP_SUCCESS = 0;
-constexpr OperationResult OP_OPEN_FAILED = 2;
-constexpr OperationResult OP_FILES_DIFFER = 3;
-constexpr OperationResult OP_CANCELLED = 4;
-constexpr OperationResult OP_CREATE_FAILED = 5;
-// A read or write failed in the middle of the operation; the file object keeps the error.
-constexpr OperationResult OP_IO_FAILED = 6;
+// Scoped, so that a switch over it that misses a result does not compile
+// quietly; the names stay usable as they are.
+enum class OperationResult {
+    OP_SUCCESS = 0,
+    OP_OPEN_FAILED = 2,
+    OP_FILES_DIFFER = 3,
+    OP_CANCELLED = 4,
+    OP_CREATE_FAILED = 5,
+    // A read or write failed in the middle of the operation; the file object keeps the error.
+    OP_IO_FAILED = 6,
+};
+using enum OperationResult;
 
 void SendOperationState(HWND hWnd, bool running);
+
+// Hands a digest to the dialog in a second finish message, its text in wParam.
+// Safe though the text lives on the job's stack: a send returns only once the
+// dialog has handled it, and a send to a closed dialog reads nothing.
+void SendDigest(HWND hWnd, const char* digest);
 
 // One operation's start and finish: "started" when made, "finished" exactly
 // once, at Finish() where it must come before or after closing a file, or

@@ -68,16 +68,19 @@ unsigned JoinThreadProc(const JoinJobInputs& inputs)
     }
     const OperationResult result = target.JoinFiles(sources, inputs.hWnd);
     switch (result) {
+    case OP_SUCCESS:
+        ShowMessage(IDS_JOIN_SUCCEEDED, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
+        break;
     case OP_OPEN_FAILED:
         ShowFileError(IDS_SOURCE_OPEN_FAILED, *target.GetIoError());
         break;
     case OP_CANCELLED:
         break;
+    // A join creates nothing more and compares nothing: every other result is a file error.
+    case OP_FILES_DIFFER:
+    case OP_CREATE_FAILED:
     case OP_IO_FAILED:
         ShowFileError(*target.GetIoError());
-        break;
-    default:
-        ShowMessage(IDS_JOIN_SUCCEEDED, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
         break;
     }
     // The destination stays locked until the result box is dismissed. Every

@@ -58,16 +58,20 @@ unsigned SplitThreadProc(const SplitJobInputs& inputs)
         source.SplitFile(static_cast<std::uint32_t>(partCount), basePath, inputs.hWnd);
     // The source stays open, and locked, until the result box is dismissed.
     switch (result) {
+    case OP_SUCCESS:
+        ShowMessage(IDS_SPLIT_SUCCEEDED, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
+        return 0;
     case OP_CANCELLED:
         return 1;
     case OP_CREATE_FAILED:
         ShowFileError(IDS_CREATE_FAILED, *source.GetIoError());
         return 1;
+    // A split opens no second file and compares nothing: every other result is a file error.
+    case OP_OPEN_FAILED:
+    case OP_FILES_DIFFER:
     case OP_IO_FAILED:
         ShowFileError(*source.GetIoError());
         return 1;
-    default:
-        ShowMessage(IDS_SPLIT_SUCCEEDED, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
-        return 0;
     }
+    return 1;
 }

@@ -21,7 +21,7 @@ CompareRun RunCompare(const std::string& first, const std::string& second)
     RecordingWindow window;
     CLargeFile file;
     EXPECT_TRUE(file.Open(first, CFile::openReadExclusive));
-    OperationResult result = -1;
+    OperationResult result{-1};
     const int polls = CountPolls([&] { result = file.CompareFile(second, window.GetSafeHwnd()); });
     return {result, window.Protocol(), polls};
 }

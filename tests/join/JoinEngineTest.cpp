@@ -30,7 +30,7 @@ JoinRun RunJoin(const TempDir& dir, const std::vector<std::string>& paths, Recor
     const std::vector<JoinSource> sources = Measured(paths);
     CLargeFile destination;
     EXPECT_TRUE(destination.Open(dir / "joined", CFile::openCreateExclusive));
-    OperationResult result = -1;
+    OperationResult result{-1};
     const int polls = CountPolls([&] { result = destination.JoinFiles(sources, window.GetSafeHwnd()); });
     destination.Close();
     return {result, window.Protocol(), polls, ReadFile(dir / "joined")};

@@ -24,7 +24,7 @@ SplitRun RunSplit(const std::string& source, const std::string& base, std::uint6
     CLargeFile file;
     EXPECT_TRUE(file.Open(source, CFile::openReadExclusive));
     file.m_ullPartSize = partSize;
-    OperationResult result = -1;
+    OperationResult result{-1};
     const int polls = CountPolls([&] { result = file.SplitFile(partCount, base, window.GetSafeHwnd()); });
     return {result, window.Protocol(), polls};
 }
