@@ -69,6 +69,8 @@ int CLargeFile::CalculateMD5(HWND hWnd, const std::string& strText, bool bFromFi
         std::uint64_t done = 0;
         // Until a read brings nothing: a whole number of blocks takes one more read.
         for (std::size_t n; (n = Read(block.data(), TRANSFER_BLOCK_SIZE)) != 0;) {
+            // The next blocks come from the disk while this one is hashed.
+            ReadAhead(kReadAhead);
             if (EVP_DigestUpdate(context.get(), block.data(), n) != 1)
                 return fail();
             progress.Advance(n);

@@ -25,6 +25,9 @@ OperationResult CLargeFile::CompareFile(const std::string& strSecondFile, HWND h
             // so a file that changed meanwhile shows as a difference.
             const std::size_t a = Read(first.data(), TRANSFER_BLOCK_SIZE);
             const std::size_t b = second.Read(other.data(), TRANSFER_BLOCK_SIZE);
+            // The next blocks come from the disk while these are compared.
+            ReadAhead(kReadAhead);
+            second.ReadAhead(kReadAhead);
             if (a != b || std::memcmp(first.data(), other.data(), a) != 0)
                 return OP_FILES_DIFFER;
             progress.Advance(a);

@@ -14,6 +14,11 @@ constexpr UINT WM_OPERATION_CANCEL = WM_USER + 503;   // posted to the worker th
 
 // Every read of every operation asks for at most this many bytes.
 constexpr std::size_t TRANSFER_BLOCK_SIZE = 327680;
+// How far ahead of its reading an operation that computes asks the system to
+// read: the disk works on the next blocks while the computing is done, so a
+// file that is not cached takes the longer of the two times, not their sum.
+// It costs no memory of the process: the blocks land in the page cache.
+constexpr std::size_t kReadAhead = 4 * TRANSFER_BLOCK_SIZE;
 
 // Scoped, so that a switch over it that misses a result does not compile
 // quietly; the names stay usable as they are.

@@ -16,9 +16,8 @@ OperationResult CLargeFile::JoinFiles(const std::vector<JoinSource>& srcFiles, H
                 return Fail(error, OP_OPEN_FAILED);
             std::uint64_t done = 0;
             for (;;) {
-                // Read a block, and append all of it.
-                const std::size_t n = source.Read(buffer.data(), TRANSFER_BLOCK_SIZE);
-                Write(buffer.data(), n);
+                // Copy a block, all of it, to the end of the destination.
+                const std::size_t n = source.CopyTo(*this, buffer.data(), TRANSFER_BLOCK_SIZE);
                 progress.Advance(n);
                 done += n;
                 // A short read, 0 bytes included, ends this source; it must

@@ -135,6 +135,9 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* pError
     }
     if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         return fail(errno);
+    // Every file of the program is read from start to end.
+    if (!writing)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     const bool empty = writing && (flags & modeCreate) && !(flags & modeNoTruncate);
     if (empty && ::ftruncate(fd, 0) != 0)
         return fail(errno);
@@ -148,6 +151,11 @@ std::size_t CFile::Read(void* buffer, std::size_t count)
 {
     if (const int fault = TakeFileFault(FileCall::Read))
         throw CFileException(CFileException::readError, m_path, fault);
+    return ReadFully(buffer, count);
+}
+
+std::size_t CFile::ReadFully(void* buffer, std::size_t count)
+{
     auto* at = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
@@ -168,6 +176,11 @@ void CFile::Write(const void* buffer, std::size_t count)
 {
     if (const int fault = TakeFileFault(FileCall::Write))
         throw CFileException(CFileException::writeError, m_path, fault);
+    WriteFully(buffer, count);
+}
+
+void CFile::WriteFully(const void* buffer, std::size_t count)
+{
     m_unflushed = true;
     const auto* at = static_cast<const char*>(buffer);
     std::size_t done = 0;
@@ -182,6 +195,43 @@ void CFile::Write(const void* buffer, std::size_t count)
             throw CFileException(CFileException::writeError, m_path, ENOSPC);
         done += static_cast<std::size_t>(n);
     }
+}
+
+std::size_t CFile::CopyTo(CFile& target, void* buffer, std::size_t count)
+{
+    if (const int fault = TakeFileFault(FileCall::Read))
+        throw CFileException(CFileException::readError, m_path, fault);
+    if (const int fault = TakeFileFault(FileCall::Write))
+        throw CFileException(CFileException::writeError, target.m_path, fault);
+    target.m_unflushed = true;
+    std::size_t done = 0;
+    // The kernel copies page by page, with no pass through this process.
+    while (m_copyInKernel && done < count) {
+        const ssize_t n = ::copy_file_range(m_fd, nullptr, target.m_fd, nullptr, count - done, 0);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        // Files that cannot be copied so (another file system, a kernel
+        // without it) never will be. Any other error, and an end of file
+        // that some file systems report falsely, are left to the plain copy
+        // to confirm or to name with the file it belongs to.
+        if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+            m_copyInKernel = false;
+        break;
+    }
+    const std::size_t n = ReadFully(buffer, count - done);
+    target.WriteFully(buffer, n);
+    return done + n;
+}
+
+void CFile::ReadAhead(std::size_t count)
+{
+    const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
+    if (at >= 0)
+        ::posix_fadvise(m_fd, at, static_cast<off_t>(count), POSIX_FADV_WILLNEED);
 }
 
 std::uint64_t CFile::GetLength() const

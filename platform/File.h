@@ -77,6 +77,13 @@ public:
     virtual std::size_t Read(void* buffer, std::size_t count);
     // Writes every byte or throws (a full disk included).
     virtual void Write(const void* buffer, std::size_t count);
+    // Reads up to count bytes and writes them to target, as Read then Write
+    // would, and with their errors; inside the kernel where the two file
+    // systems allow it, else through buffer, which holds count bytes.
+    std::size_t CopyTo(CFile& target, void* buffer, std::size_t count);
+    // Asks the system to start reading the next bytes while the caller
+    // works on those it has.
+    void ReadAhead(std::size_t count);
     virtual std::uint64_t GetLength() const;
     // Cuts or extends the file, open for writing, to length bytes.
     void SetLength(std::uint64_t length);
@@ -95,9 +102,14 @@ public:
     int GetHandle() const { return m_fd; }
 
 private:
+    std::size_t ReadFully(void* buffer, std::size_t count);
+    void WriteFully(const void* buffer, std::size_t count);
+
     int m_fd = -1;
     // Written since the last flush: a close error may mean lost bytes.
     bool m_unflushed = false;
+    // Cleared once the kernel has said it cannot copy from this file.
+    bool m_copyInKernel = true;
     std::string m_path;
 };
 

@@ -27,9 +27,8 @@ OperationResult CLargeFile::SplitFile(std::uint32_t nPartCount, const std::strin
             const std::uint64_t reads = m_ullPartSize / TRANSFER_BLOCK_SIZE + 1;
             for (std::uint64_t r = 1; r <= reads; ++r) {
                 const std::size_t wanted = r < reads ? TRANSFER_BLOCK_SIZE : m_ullPartSize % TRANSFER_BLOCK_SIZE;
-                // Read a block, and write all of it.
-                const std::size_t n = Read(buffer.data(), wanted);
-                part.Write(buffer.data(), n);
+                // Copy a block, all of it.
+                const std::size_t n = CopyTo(part, buffer.data(), wanted);
                 progress.Advance(n);
                 done += n;
                 // A short read is the end of the source, and of this part; it
