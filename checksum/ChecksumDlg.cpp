@@ -3,16 +3,25 @@
 #include "checksum/ChecksumJob.h"
 #include "core/Catalogue.h"
 
-CChecksumDlg::CChecksumDlg() : COperationDlg(IDD_CHECKSUM)
+CChecksumDlg::CChecksumDlg() : COperationDlg(IDD_CHECKSUM, IDC_CHECKSUM_START)
 {
     MapClicked(IDC_CHECKSUM_BROWSE, [this] { OnBrowseFile(); });
     MapClicked(IDC_CHECKSUM_START, [this] { OnStartChecksum(); });
     MapClicked(IDC_CHECKSUM_CLOSE, [this] { OnOK(); });
+    MapChange(IDC_CHECKSUM_FILE, [this] { OnFileChange(); });
 }
 
 void CChecksumDlg::OnOperationFinished(WPARAM wParam)
 {
-    SetDlgItemText(IDC_CHECKSUM_DIGEST, wParam != 0 ? reinterpret_cast<const char*>(wParam) : "");
+    // Another file may have been chosen while the job ran.
+    const bool besideItsFile = GetDlgItemText(IDC_CHECKSUM_FILE) == m_strFile;
+    SetDlgItemText(IDC_CHECKSUM_DIGEST, wParam != 0 && besideItsFile ? reinterpret_cast<const char*>(wParam) : "");
+}
+
+void CChecksumDlg::OnFileChange()
+{
+    if (GetDlgItemText(IDC_CHECKSUM_FILE) != m_strFile)
+        SetDlgItemText(IDC_CHECKSUM_DIGEST, "");
 }
 
 void CChecksumDlg::OnBrowseFile()

@@ -16,6 +16,7 @@ class CChecksumDlg : public COperationDlg {
 public:
     CChecksumDlg();
 
+    // The file of the last job started; a digest is shown only beside it.
     std::string m_strFile;
 
 protected:
@@ -25,4 +26,5 @@ protected:
 private:
     void OnBrowseFile();
     void OnStartChecksum();
+    void OnFileChange();
 };

@@ -3,7 +3,7 @@
 #include "compare/CompareJob.h"
 #include "core/Catalogue.h"
 
-CCompareDlg::CCompareDlg() : COperationDlg(IDD_COMPARE)
+CCompareDlg::CCompareDlg() : COperationDlg(IDD_COMPARE, IDC_COMPARE_START)
 {
     MapClicked(IDC_COMPARE_BROWSE_FIRST, [this] { OnBrowseFirstFile(); });
     MapClicked(IDC_COMPARE_BROWSE_SECOND, [this] { OnBrowseSecondFile(); });

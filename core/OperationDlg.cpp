@@ -6,13 +6,21 @@
 
 #include <string>
 
+namespace {
+
+// Sent by a worker as it ends, after its result box has been answered.
+constexpr UINT WM_WORKER_ENDED = WM_USER + 510;
+
+} // namespace
+
 void CreateTitleFont(CFont& font)
 {
     font.CreateFont(26, CFont::FW_BOLD, false, "宋体");
 }
 
-COperationDlg::COperationDlg(int templateId) : CDialog(templateId)
+COperationDlg::COperationDlg(int templateId, int startId) : CDialog(templateId), m_startId(startId)
 {
+    MapMessage(WM_WORKER_ENDED, [this](WPARAM w, LPARAM l) { return OnWorkerEnded(w, l); });
     MapMessage(WM_OPERATION_STATE, [this](WPARAM w, LPARAM l) { return OnOperationState(w, l); });
     MapMessage(WM_OPERATION_PROGRESS, [this](WPARAM w, LPARAM l) { return OnOperationProgress(w, l); });
     MapClicked(IDC_CANCEL_OPERATION, [this] { OnCancelOperation(); });
@@ -28,9 +36,31 @@ bool COperationDlg::OnInitDialog()
 
 void COperationDlg::LaunchWorker(std::function<unsigned()> routine)
 {
+    const HWND hWnd = GetSafeHwnd();
+    const DWORD id = AfxBeginThread([routine = std::move(routine), hWnd] {
+        const unsigned code = routine();
+        SendMessage(hWnd, WM_WORKER_ENDED, 0, 0);
+        return code;
+    });
     // A thread that fails to start shows nothing and leaves the frame at rest.
-    if (const DWORD id = AfxBeginThread(std::move(routine)); id != 0)
-        m_workerThreadId = id;
+    if (id == 0)
+        return;
+    m_workerThreadId = id;
+    m_jobRunning = true;
+    EnableDlgItem(m_startId, false);
+}
+
+LRESULT COperationDlg::OnWorkerEnded(WPARAM, LPARAM)
+{
+    m_jobRunning = false;
+    EnableDlgItem(m_startId, true);
+    return 0;
+}
+
+void COperationDlg::EnableStep(int id)
+{
+    if (id != m_startId || !m_jobRunning)
+        EnableDlgItem(id, true);
 }
 
 bool COperationDlg::BrowseInto(int fieldId, int enableId, bool mustExist)
@@ -39,7 +69,7 @@ bool COperationDlg::BrowseInto(int fieldId, int enableId, bool mustExist)
     if (!ChooseOpenFile(this, LoadString(IDS_CHOOSER_TITLE), LoadString(IDS_FILE_FILTER), path, mustExist))
         return false;
     SetDlgItemText(fieldId, path);
-    EnableDlgItem(enableId, true);
+    EnableStep(enableId);
     return true;
 }
 

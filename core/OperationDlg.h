@@ -1,6 +1,6 @@
 // What the four operation dialogs share: the title line, the progress bar,
 // percentage label and Cancel button that follow the operation protocol,
-// and the start of the job on a worker thread.
+// and the start of the job on a worker thread, one job at a time.
 #pragma once
 
 #include "platform/qt/Dialog.h"
@@ -17,14 +17,20 @@ void CreateTitleFont(CFont& font);
 
 class COperationDlg : public CDialog {
 public:
-    explicit COperationDlg(int templateId);
+    COperationDlg(int templateId, int startId);
 
     bool OnInitDialog() override;
 
 protected:
     // Starts the job at once on a worker thread of its own. The routine must
     // carry copies of everything it needs: the dialog may close before it ends.
+    // Start stays disabled until the worker has ended, its last box included:
+    // the one progress bar and Cancel button belong to that job alone.
     void LaunchWorker(std::function<unsigned()> routine);
+
+    // Enables a control that filled fields make usable; Start waits for the
+    // running job to end.
+    void EnableStep(int id);
 
     // Lets the person choose a file; on OK puts its path into the edit field
     // and enables the control. Without mustExist a new name may be typed.
@@ -39,7 +45,10 @@ private:
     LRESULT OnOperationState(WPARAM wParam, LPARAM lParam);
     LRESULT OnOperationProgress(WPARAM wParam, LPARAM lParam);
     void OnCancelOperation();
+    LRESULT OnWorkerEnded(WPARAM wParam, LPARAM lParam);
 
-    // The worker started last; only its id is kept, since the thread may end any time.
+    const int m_startId;
+    bool m_jobRunning = false;
+    // Only the worker's id is kept, since the thread may end any time.
     DWORD m_workerThreadId = 0;
 };

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-CJoinDlg::CJoinDlg() : COperationDlg(IDD_JOIN)
+CJoinDlg::CJoinDlg() : COperationDlg(IDD_JOIN, IDC_JOIN_START)
 {
     MapClicked(IDC_JOIN_SELECT_FILES, [this] { OnSelectFiles(); });
     MapClicked(IDC_JOIN_DST_FILE, [this] { OnDstFile(); });

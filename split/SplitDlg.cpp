@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-CSplitDlg::CSplitDlg() : COperationDlg(IDD_SPLIT)
+CSplitDlg::CSplitDlg() : COperationDlg(IDD_SPLIT, IDC_SPLIT_START)
 {
     MapClicked(IDC_SPLIT_BROWSE_INPUT, [this] { OnBrowseInput(); });
     MapClicked(IDC_SPLIT_BROWSE_OUTPUT, [this] { OnBrowseOutputDir(); });
@@ -45,7 +45,7 @@ void CSplitDlg::OnBrowseInput()
     SetDlgItemText(IDC_SPLIT_INPUT_FILE, path);
     if (const auto separator = path.rfind('/'); separator != std::string::npos) {
         for (const int id : {IDC_SPLIT_OUTPUT_DIR, IDC_SPLIT_BROWSE_OUTPUT, IDC_SPLIT_START})
-            EnableDlgItem(id, true);
+            EnableStep(id);
         SetDlgItemText(IDC_SPLIT_OUTPUT_DIR, path.substr(0, separator + 1));
     }
     UpdateData(false);

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 using namespace testing_support;
 
@@ -72,4 +73,43 @@ TEST_F(ChecksumDialogTest, AConfirmedCancelLeavesTheFieldEmpty)
     EXPECT_EQ(AnswerBox(QMessageBox::Ok), InfoBox("Fail to calculate the checksum!", "Prompt"));
     EXPECT_EQ(seen.size(), 1u);
     EXPECT_EQ(Digest(), "");
+}
+
+TEST_F(ChecksumDialogTest, ADigestIsNotShownBesideAFileChosenWhileItWasComputed)
+{
+    WriteFile(dir / "big.iso", RandomBytes(20 * TRANSFER_BLOCK_SIZE));
+    WriteFile(dir / "small.txt", "abc");
+    dialog.SetDlgItemText(IDC_CHECKSUM_FILE, dir / "big.iso");
+    dialog.EnableDlgItem(IDC_CHECKSUM_START, true);
+    // Chosen while the job waits for its start to be shown; Start waits for the job.
+    bool startWaited = false;
+    RunWhenShown(Control(dialog, IDC_CANCEL_OPERATION), [&] {
+        ChooseSoon({dir / "small.txt"});
+        ClickButton(dialog, IDC_CHECKSUM_BROWSE);
+        startWaited = !dialog.IsDlgItemEnabled(IDC_CHECKSUM_START);
+    });
+    ClickButton(dialog, IDC_CHECKSUM_START);
+    AnswerBox(QMessageBox::Ok, "Succeed in calculating the checksum!");
+    // The job lets go of its file once its digest has been handed over.
+    ASSERT_TRUE(WaitFor([&] { return IsFree(dir / "big.iso"); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_CHECKSUM_FILE), dir / "small.txt");
+    EXPECT_EQ(Digest(), "");
+    EXPECT_TRUE(startWaited);
+    EXPECT_TRUE(WaitFor([&] { return dialog.IsDlgItemEnabled(IDC_CHECKSUM_START); }));
+}
+
+TEST_F(ChecksumDialogTest, EditingThePathTakesTheDigestAway)
+{
+    WriteFile(dir / "abc", "abc");
+    dialog.SetDlgItemText(IDC_CHECKSUM_FILE, dir / "abc");
+    dialog.EnableDlgItem(IDC_CHECKSUM_START, true);
+    ClickButton(dialog, IDC_CHECKSUM_START);
+    AnswerBox(QMessageBox::Ok, "Succeed in calculating the checksum!");
+    ASSERT_TRUE(WaitFor([&] { return !Digest().empty(); }));
+    auto* field = Control<QLineEdit>(dialog, IDC_CHECKSUM_FILE);
+    field->end(false);
+    QTest::keyClicks(field, "2");
+    EXPECT_EQ(Digest(), "");
+    EXPECT_TRUE(WaitFor([&] { return IsFree(dir / "abc"); }));
 }

@@ -59,8 +59,8 @@ TEST_F(CompareDialogTest, StartCompareChecksAndReportsTheOutcome)
         ClickButton(dialog, IDC_COMPARE_START);
         if (c.fromJob) {
             seen.push_back(AnswerBox(QMessageBox::Ok));
-            // The job holds the first file until its box is closed, and a little after.
-            EXPECT_TRUE(WaitFor([&] { return IsFree(dir / "a"); }));
+            // The next comparison can start once this job has ended, its box included.
+            EXPECT_TRUE(WaitFor([&] { return dialog.IsDlgItemEnabled(IDC_COMPARE_START); }));
         }
         EXPECT_EQ(seen, std::vector<SeenBox>{c.box});
     }

@@ -12,6 +12,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiSupport.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -34,13 +35,20 @@ const std::string& BigBytes()
     return bytes;
 }
 
-void StartSplit(CDialog& dialog, const TempDir& dir)
+void FillSplit(CDialog& dialog, const TempDir& dir)
 {
     dialog.SetDlgItemText(IDC_SPLIT_INPUT_FILE, dir / "big");
     dialog.SetDlgItemText(IDC_SPLIT_OUTPUT_DIR, dir.path().string());
     dialog.EnableDlgItem(IDC_SPLIT_START, true);
+}
+
+const std::string kConfirmSplit = "Source file will be splitted to 16 pieces. Are you sure?";
+
+void StartSplit(CDialog& dialog, const TempDir& dir)
+{
+    FillSplit(dialog, dir);
     ClickButton(dialog, IDC_SPLIT_START);
-    AnswerBox(QMessageBox::Ok, "Source file will be splitted to 16 pieces. Are you sure?");
+    AnswerBox(QMessageBox::Ok, kConfirmSplit);
 }
 
 std::string SplitPartsJoined(const TempDir& dir)
@@ -51,6 +59,46 @@ std::string SplitPartsJoined(const TempDir& dir)
     return joined;
 }
 
+struct Operation {
+    const char* label;
+    std::function<std::unique_ptr<CDialog>()> make;
+    std::function<void(CDialog&, const TempDir&)> start;
+    int startId;
+    int closeId;
+    const char* result;
+    std::function<void(const TempDir&)> check;
+};
+
+const Operation kOperations[] = {
+    {"split", [] { return std::make_unique<CSplitDlg>(); }, StartSplit, IDC_SPLIT_START, IDCANCEL, "Succeed in splitting the file!",
+     [](const TempDir& dir) { EXPECT_EQ(SplitPartsJoined(dir), BigBytes()); }},
+    {"join", [] { return std::make_unique<CJoinDlg>(); },
+     [](CDialog& dialog, const TempDir& dir) {
+         Control<QListWidget>(dialog, IDC_JOIN_SOURCES)->addItem(QString::fromStdString(dir / "big"));
+         dialog.SetDlgItemText(IDC_JOIN_DESTINATION, dir / "joined");
+         dialog.EnableDlgItem(IDC_JOIN_START, true);
+         ClickButton(dialog, IDC_JOIN_START);
+         AnswerBox(QMessageBox::Ok);
+     },
+     IDC_JOIN_START, IDCANCEL, "Succeed in joining the files!",
+     [](const TempDir& dir) { EXPECT_EQ(ReadFile(dir / "joined"), BigBytes()); }},
+    {"compare", [] { return std::make_unique<CCompareDlg>(); },
+     [](CDialog& dialog, const TempDir& dir) {
+         dialog.SetDlgItemText(IDC_COMPARE_FIRST_FILE, dir / "big");
+         dialog.SetDlgItemText(IDC_COMPARE_SECOND_FILE, dir / "copy");
+         dialog.EnableDlgItem(IDC_COMPARE_START, true);
+         ClickButton(dialog, IDC_COMPARE_START);
+     },
+     IDC_COMPARE_START, IDC_COMPARE_CLOSE, "No difference is found between the files!", [](const TempDir&) {}},
+    {"checksum", [] { return std::make_unique<CChecksumDlg>(); },
+     [](CDialog& dialog, const TempDir& dir) {
+         dialog.SetDlgItemText(IDC_CHECKSUM_FILE, dir / "big");
+         dialog.EnableDlgItem(IDC_CHECKSUM_START, true);
+         ClickButton(dialog, IDC_CHECKSUM_START);
+     },
+     IDC_CHECKSUM_START, IDC_CHECKSUM_CLOSE, "Succeed in calculating the checksum!", [](const TempDir&) {}},
+};
+
 class ConcurrencyTest : public UiTest {
 protected:
     TempDir dir;
@@ -60,43 +108,7 @@ protected:
 
 TEST_F(ConcurrencyTest, EachDialogClosedWhileItsJobRunsLetsTheJobFinishAndReport)
 {
-    const struct {
-        const char* label;
-        std::function<std::unique_ptr<CDialog>()> make;
-        std::function<void(CDialog&, const TempDir&)> start;
-        int closeId;
-        const char* result;
-        std::function<void(const TempDir&)> check;
-    } kCases[] = {
-        {"split", [] { return std::make_unique<CSplitDlg>(); }, StartSplit, IDCANCEL, "Succeed in splitting the file!",
-         [](const TempDir& dir) { EXPECT_EQ(SplitPartsJoined(dir), BigBytes()); }},
-        {"join", [] { return std::make_unique<CJoinDlg>(); },
-         [](CDialog& dialog, const TempDir& dir) {
-             Control<QListWidget>(dialog, IDC_JOIN_SOURCES)->addItem(QString::fromStdString(dir / "big"));
-             dialog.SetDlgItemText(IDC_JOIN_DESTINATION, dir / "joined");
-             dialog.EnableDlgItem(IDC_JOIN_START, true);
-             ClickButton(dialog, IDC_JOIN_START);
-             AnswerBox(QMessageBox::Ok);
-         },
-         IDCANCEL, "Succeed in joining the files!",
-         [](const TempDir& dir) { EXPECT_EQ(ReadFile(dir / "joined"), BigBytes()); }},
-        {"compare", [] { return std::make_unique<CCompareDlg>(); },
-         [](CDialog& dialog, const TempDir& dir) {
-             dialog.SetDlgItemText(IDC_COMPARE_FIRST_FILE, dir / "big");
-             dialog.SetDlgItemText(IDC_COMPARE_SECOND_FILE, dir / "copy");
-             dialog.EnableDlgItem(IDC_COMPARE_START, true);
-             ClickButton(dialog, IDC_COMPARE_START);
-         },
-         IDC_COMPARE_CLOSE, "No difference is found between the files!", [](const TempDir&) {}},
-        {"checksum", [] { return std::make_unique<CChecksumDlg>(); },
-         [](CDialog& dialog, const TempDir& dir) {
-             dialog.SetDlgItemText(IDC_CHECKSUM_FILE, dir / "big");
-             dialog.EnableDlgItem(IDC_CHECKSUM_START, true);
-             ClickButton(dialog, IDC_CHECKSUM_START);
-         },
-         IDC_CHECKSUM_CLOSE, "Succeed in calculating the checksum!", [](const TempDir&) {}},
-    };
-    for (const auto& c : kCases) {
+    for (const Operation& c : kOperations) {
         SCOPED_TRACE(c.label);
         TempDir dir;
         WriteFile(dir / "big", BigBytes());
@@ -118,23 +130,58 @@ TEST_F(ConcurrencyTest, EachDialogClosedWhileItsJobRunsLetsTheJobFinishAndReport
     }
 }
 
-TEST_F(ConcurrencyTest, ASecondStartWhileAJobHoldsItsFileIsRefusedAndTheFirstCompletes)
+TEST_F(ConcurrencyTest, EachDialogRunsOneJobAtATime)
+{
+    for (const Operation& c : kOperations) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        WriteFile(dir / "big", BigBytes());
+        WriteFile(dir / "copy", BigBytes());
+        std::unique_ptr<CDialog> dialog = c.make();
+        ASSERT_TRUE(dialog->Create());
+        c.start(*dialog, dir);
+        // The job runs, or waits for its result box to be answered: Start
+        // waits with it, while Close stays usable.
+        EXPECT_FALSE(dialog->IsDlgItemEnabled(c.startId));
+        EXPECT_TRUE(dialog->IsDlgItemEnabled(c.closeId));
+        EXPECT_EQ(AnswerBox(QMessageBox::Ok, c.result).text, c.result);
+        EXPECT_TRUE(WaitFor([&] { return dialog->IsDlgItemEnabled(c.startId); }));
+        c.check(dir);
+        EXPECT_TRUE(WaitFor([&] { return IsFree(dir / "big"); }));
+    }
+}
+
+TEST_F(ConcurrencyTest, AJobStartedWhileAClosedDialogsJobHoldsItsSourceIsRefused)
 {
     WriteFile(dir / "big", BigBytes());
-    CSplitDlg dialog;
-    ASSERT_TRUE(dialog.Create());
-    dialog.SetDlgItemText(IDC_SPLIT_INPUT_FILE, dir / "big");
-    dialog.SetDlgItemText(IDC_SPLIT_OUTPUT_DIR, dir.path().string());
-    dialog.EnableDlgItem(IDC_SPLIT_START, true);
-    // The first job holds its source while it asks.
-    ClickButton(dialog, IDC_SPLIT_START);
-    ASSERT_TRUE(WaitFor([] { return VisibleTopLevels().size() == 2; }));
-    ClickButton(dialog, IDC_SPLIT_START);
-    EXPECT_EQ(AnswerBox(QMessageBox::Ok, "Fail to open the source file!").caption, "Error");
-    AnswerBox(QMessageBox::Ok, "Source file will be splitted to 16 pieces. Are you sure?");
+    auto first = std::make_unique<CSplitDlg>();
+    ASSERT_TRUE(first->Create());
+    FillSplit(*first, dir);
+    // The first job holds its source while it asks; its dialog is closed meanwhile.
+    ClickButton(*first, IDC_SPLIT_START);
+    ASSERT_TRUE(WaitFor([] { return VisibleBox(kConfirmSplit) != nullptr; }));
+    ClickButton(*first, IDCANCEL);
+    first.reset();
+
+    CSplitDlg second;
+    ASSERT_TRUE(second.Create());
+    FillSplit(second, dir);
+    ClickButton(second, IDC_SPLIT_START);
+    // Refused with the reason on lines of its own, when the job gives one.
+    QMessageBox* refusal = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (QWidget* window : VisibleTopLevels())
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->windowTitle() == "Error")
+                refusal = box;
+        return refusal != nullptr;
+    }));
+    EXPECT_TRUE(refusal->text().startsWith("Fail to open the source file!")) << refusal->text().toStdString();
+    Click(refusal->button(QMessageBox::Ok));
+    AnswerBox(QMessageBox::Ok, kConfirmSplit);
     AnswerBox(QMessageBox::Ok, "Succeed in splitting the file!");
     EXPECT_EQ(SplitPartsJoined(dir), BigBytes());
-    dialog.EndDialog(IDCANCEL);
+    EXPECT_TRUE(WaitFor([&] { return IsFree(dir / "big"); }));
+    second.EndDialog(IDCANCEL);
 }
 
 // Run by the next test in a process of its own: a split is started, then its

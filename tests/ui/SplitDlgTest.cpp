@@ -105,7 +105,8 @@ TEST_F(SplitDialogTest, TenBytesInPiecesOfThreeEndToEnd)
     EXPECT_FALSE(Running());
     EXPECT_EQ(Control<QProgressBar>(dialog, IDC_PROGRESS)->value(), 100);
     EXPECT_EQ(Control<QLabel>(dialog, IDC_PERCENT)->text(), "100%");
-    EXPECT_TRUE(dialog.IsDlgItemEnabled(IDC_SPLIT_START));
+    // Start comes back once the job has ended, its result box included.
+    EXPECT_TRUE(WaitFor([&] { return dialog.IsDlgItemEnabled(IDC_SPLIT_START); }));
 }
 
 TEST_F(SplitDialogTest, StartChecksInputThenOutputThenTheFolder)
@@ -220,8 +221,8 @@ TEST_F(SplitDialogTest, CancelAskedAndDeclinedThenAskedAndConfirmed)
             // Seen at the first poll: one block was copied.
             EXPECT_EQ(ReadFile(PartPath(dir / "big.bin", 1)), bytes.substr(0, TRANSFER_BLOCK_SIZE));
         }
-        // The next split can open the source only once this job has let it go.
-        EXPECT_TRUE(WaitFor([&] { return IsFree(dir / "big.bin"); }));
+        // The next split can start only once this job has ended.
+        EXPECT_TRUE(WaitFor([&] { return dialog.IsDlgItemEnabled(IDC_SPLIT_START); }));
     }
 }
 
