@@ -210,6 +210,9 @@ bool CDialog::Build()
     };
     m_window->setFixedSize(toPixels({0, 0, dialogTemplate->width, dialogTemplate->height}).size());
 
+    // The dialog's default button is the first one the template marks as
+    // default; the toolkit would take the last.
+    bool defaultTaken = false;
     for (const DialogControl& control : dialogTemplate->controls) {
         QWidget* widget = nullptr;
         const QString text = QString::fromStdString(control.text);
@@ -254,7 +257,10 @@ bool CDialog::Build()
         case DialogControl::Button:
         case DialogControl::DefButton: {
             auto* button = new QPushButton(text, m_window);
-            button->setDefault(control.kind == DialogControl::DefButton);
+            if (control.kind == DialogControl::DefButton && !defaultTaken) {
+                button->setDefault(true);
+                defaultTaken = true;
+            }
             QObject::connect(button, &QPushButton::clicked, m_window, [this, id] {
                 if (const auto handler = m_clicked.find(id); handler != m_clicked.end())
                     handler->second();
