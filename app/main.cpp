@@ -3,9 +3,9 @@
 
 #include <QApplication>
 
-int main(int argc, char* argv[])
+int main(int, char* argv[])
 {
-    QApplication application(argc, argv);
+    const std::unique_ptr<QApplication> application = MakeApplication(argv[0]);
     CPartwrightApp app;
     app.InitInstance();
     // The hub is closed: the program ends now, also while a job still runs.

@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QThread>
 #include <QUrl>
 
@@ -104,6 +105,11 @@ QStringList RunFileDialog(CDialog* owner, const std::string& title, const std::s
                           QFileDialog::FileMode mode)
 {
     QFileDialog chooser(owner ? owner->GetWindow() : nullptr, QString::fromStdString(title));
+    // Modal to its own dialog only, as the dialogs are: the boxes of running
+    // jobs stay answerable, so their files are let go.
+    chooser.setWindowModality(Qt::WindowModal);
+    // A dotfile is a file like any other.
+    chooser.setFilter(chooser.filter() | QDir::Hidden);
     chooser.setFileMode(mode);
     chooser.setAcceptMode(QFileDialog::AcceptOpen);
     if (mode == QFileDialog::Directory)
@@ -116,6 +122,19 @@ QStringList RunFileDialog(CDialog* owner, const std::string& title, const std::s
 }
 
 } // namespace
+
+std::unique_ptr<QApplication> MakeApplication(char* programPath)
+{
+    // The toolkit keeps both for the life of the application object.
+    static int argc = 1;
+    static char* argv[] = {programPath, nullptr};
+    // The file chooser keeps its history in the user's settings and cannot be
+    // told not to; the program keeps no settings, so the user's scope points
+    // where no file can be created.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+    return std::make_unique<QApplication>(argc, argv);
+}
 
 void InstallQtPlatform()
 {

@@ -1,12 +1,20 @@
 // Stands in for the shell and window-system services the dialogs call:
-// the message box presenter, the file and folder choosers, opening an
+// the application object, the message box presenter, the file and folder choosers, opening an
 // address with the desktop's default handler, and the class cursor.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class CDialog;
+class QApplication;
+
+// The toolkit's application object, made without the command line: the
+// program takes no arguments, and the toolkit's own (-reverse, -style,
+// -platform, ...) must not change it. The platform may still be chosen with
+// QT_QPA_PLATFORM. Nothing the toolkit would keep for the user is written.
+std::unique_ptr<QApplication> MakeApplication(char* programPath);
 
 // Makes MessageBox show real boxes and lets workers' sends reach the windows
 // of the calling (user-interface) thread. Call once, after QApplication exists.

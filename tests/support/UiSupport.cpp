@@ -28,6 +28,14 @@ void Click(QWidget* widget, Qt::KeyboardModifiers modifiers)
     QTest::mouseClick(widget, Qt::LeftButton, modifiers);
 }
 
+void ClickThroughWindow(QWidget* widget)
+{
+    ASSERT_NE(widget, nullptr);
+    QWidget* window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      widget->mapTo(window, widget->rect().center()));
+}
+
 void ClickButton(const CDialog& dialog, int id)
 {
     Click(Control<QAbstractButton>(dialog, id));
@@ -80,9 +88,6 @@ void AnswerSoon(QMessageBox::StandardButton button, std::vector<SeenBox>& seen)
     QTimer::singleShot(0, [button, &seen] { seen.push_back(AnswerBox(button)); });
 }
 
-namespace {
-
-// Runs act on the chooser that the next click opens.
 void OnChooserSoon(std::function<void(QFileDialog*)> act)
 {
     QTimer::singleShot(0, [act = std::move(act)] {
@@ -98,8 +103,6 @@ void OnChooserSoon(std::function<void(QFileDialog*)> act)
             act(chooser);
     });
 }
-
-} // namespace
 
 void ChooseSoon(const std::vector<std::string>& paths)
 {

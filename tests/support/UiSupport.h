@@ -4,6 +4,7 @@
 #include "platform/qt/Dialog.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
 #include <QWidget>
@@ -38,6 +39,9 @@ T* Control(const CDialog& dialog, int id)
 }
 
 void Click(QWidget* widget, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Clicks the middle of the widget through its window, as a person does: a
+// window that a modal one blocks does not get the click.
+void ClickThroughWindow(QWidget* widget);
 // Clicks a dialog's push button by id.
 void ClickButton(const CDialog& dialog, int id);
 
@@ -48,6 +52,8 @@ SeenBox AnswerBox(QMessageBox::StandardButton button, const std::string& text = 
 // thread runs: answers arrive in seen.
 void AnswerSoon(QMessageBox::StandardButton button, std::vector<SeenBox>& seen);
 
+// Runs act on the file or folder chooser that the next click opens.
+void OnChooserSoon(std::function<void(QFileDialog*)> act);
 // Chooses the paths in the file or folder chooser that the next click opens;
 // several paths must share one folder.
 void ChooseSoon(const std::vector<std::string>& paths);
