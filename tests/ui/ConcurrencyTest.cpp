@@ -99,6 +99,16 @@ const Operation kOperations[] = {
      IDC_CHECKSUM_START, IDC_CHECKSUM_CLOSE, "Succeed in calculating the checksum!", [](const TempDir&) {}},
 };
 
+// Writes the files the operations read and opens the operation's dialog.
+std::unique_ptr<CDialog> OpenWithItsFiles(const Operation& operation, const TempDir& dir)
+{
+    WriteFile(dir / "big", BigBytes());
+    WriteFile(dir / "copy", BigBytes());
+    std::unique_ptr<CDialog> dialog = operation.make();
+    EXPECT_TRUE(dialog->Create());
+    return dialog;
+}
+
 class ConcurrencyTest : public UiTest {
 protected:
     TempDir dir;
@@ -111,10 +121,7 @@ TEST_F(ConcurrencyTest, EachDialogClosedWhileItsJobRunsLetsTheJobFinishAndReport
     for (const Operation& c : kOperations) {
         SCOPED_TRACE(c.label);
         TempDir dir;
-        WriteFile(dir / "big", BigBytes());
-        WriteFile(dir / "copy", BigBytes());
-        std::unique_ptr<CDialog> dialog = c.make();
-        ASSERT_TRUE(dialog->Create());
+        std::unique_ptr<CDialog> dialog = OpenWithItsFiles(c, dir);
         // Closed while the job waits for its start to be shown.
         bool closed = false;
         RunWhenShown(Control(*dialog, IDC_CANCEL_OPERATION), [&] {
@@ -135,10 +142,7 @@ TEST_F(ConcurrencyTest, EachDialogRunsOneJobAtATime)
     for (const Operation& c : kOperations) {
         SCOPED_TRACE(c.label);
         TempDir dir;
-        WriteFile(dir / "big", BigBytes());
-        WriteFile(dir / "copy", BigBytes());
-        std::unique_ptr<CDialog> dialog = c.make();
-        ASSERT_TRUE(dialog->Create());
+        std::unique_ptr<CDialog> dialog = OpenWithItsFiles(c, dir);
         c.start(*dialog, dir);
         // The job runs, or waits for its result box to be answered: Start
         // waits with it, while Close stays usable.
