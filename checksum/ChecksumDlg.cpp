@@ -41,8 +41,5 @@ void CChecksumDlg::OnStartChecksum()
     m_strFile = path;
     SetDlgItemText(IDC_CHECKSUM_DIGEST, "");
     const ChecksumJobInputs inputs{m_strFile, GetSafeHwnd()};
-    LaunchWorker([inputs] {
-        ChecksumThreadProc(inputs);
-        return 0u;
-    });
+    LaunchWorker([inputs] { return ChecksumThreadProc(inputs); });
 }

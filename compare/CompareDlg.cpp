@@ -39,8 +39,5 @@ void CCompareDlg::OnStartCompare()
         return;
     }
     const CompareJobInputs inputs{m_strFirstFile, m_strSecondFile, GetSafeHwnd()};
-    LaunchWorker([inputs] {
-        CompareThreadProc(inputs);
-        return 0u;
-    });
+    LaunchWorker([inputs] { return CompareThreadProc(inputs); });
 }

@@ -46,7 +46,7 @@ TEST_F(CompareDialogTest, StartCompareChecksAndReportsTheOutcome)
          InfoBox("No difference is found between the files!", "Prompt")},
         {"identical files", dir / "a", dir / "b", true, InfoBox("No difference is found between the files!", "Prompt")},
         {"different files", dir / "a", dir / "c", true, InfoBox("The files are different!", "Prompt")},
-        {"blanks only", "  ", dir / "a", true, InfoBox("Fail to open the file!", "Error")},
+        {"blanks only", "  ", dir / "a", true, InfoBox("Fail to open the file!\n  \nNo such file or directory", "Error")},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
