@@ -9,6 +9,7 @@
 #include "split/SplitNames.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -132,8 +134,15 @@ void CheckEviction(const std::string& path)
 
 int main(int argc, char* argv[])
 {
-    const Options options = ParseOptions(argc, argv);
-    const fs::path dir = options.dir / "partwright-bench";
+    Options options;
+    try {
+        options = ParseOptions(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\nusage: partwright_bench [--size BYTES] [--rounds N] [--dir FOLDER]\n", error.what());
+        return 2;
+    }
+    // A folder of its own, so that a second run beside this one takes none of its files.
+    const fs::path dir = options.dir / ("partwright-bench-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "ours");
     fs::create_directories(dir / "theirs");

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,17 +23,25 @@ namespace bench {
 Options ParseOptions(int argc, char* argv[])
 {
     Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i += 2) {
         const std::string name = argv[i];
-        const std::string value = argv[i + 1];
-        if (name == "--size")
-            options.size = std::stoull(value);
-        else if (name == "--rounds")
-            options.rounds = std::max(1, std::stoi(value));
-        else if (name == "--dir")
-            options.dir = value;
-        else
+        if (name != "--size" && name != "--rounds" && name != "--dir")
             throw std::invalid_argument("unknown option " + name);
+        if (i + 1 == argc)
+            throw std::invalid_argument(name + " needs a value");
+        const std::string value = argv[i + 1];
+        if (name == "--dir") {
+            options.dir = value;
+            continue;
+        }
+        std::uint64_t number = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+        if (error != std::errc() || end != value.data() + value.size() || number == 0)
+            throw std::invalid_argument(name + " takes a whole number above 0, not " + value);
+        if (name == "--size")
+            options.size = number;
+        else
+            options.rounds = static_cast<int>(std::min<std::uint64_t>(number, 1000));
     }
     return options;
 }

@@ -87,7 +87,8 @@ int main(int argc, char* argv[])
                 throughDialog.push_back(Seconds([&] {
                     finished = false;
                     start->click();
-                    while (!finished)
+                    // Over once its result is shown and its job has let go of the source.
+                    while (!finished || !start->isEnabled())
                         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
                     Flush(Parts(folder, source));
                 }));
