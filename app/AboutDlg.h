@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/LinkStatic.h"
-#include "platform/qt/Dialog.h"
+#include "platform/Dialog.h"
 
 constexpr int IDD_ABOUTBOX = 100;
 

@@ -1,6 +1,6 @@
 #include "app/LinkStatic.h"
 
-#include "platform/qt/Shell.h"
+#include "platform/Shell.h"
 
 CLinkStatic::CLinkStatic(CDialog& dialog) : m_dialog(dialog) {}
 

@@ -3,7 +3,7 @@
 // the address it shows. The hub and the About box each have one.
 #pragma once
 
-#include "platform/qt/Dialog.h"
+#include "platform/Dialog.h"
 
 #include <optional>
 

@@ -1,5 +1,4 @@
-// The application object: prepares the toolkit, runs the hub, and ends the
-// program when the hub closes.
+// The application object: runs the hub; the program ends when it closes.
 #pragma once
 
 class CPartwrightApp {

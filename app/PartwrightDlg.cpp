@@ -4,7 +4,7 @@
 #include "checksum/ChecksumDlg.h"
 #include "compare/CompareDlg.h"
 #include "core/Catalogue.h"
-#include "core/OperationDlg.h"
+#include "app/OperationDlg.h"
 #include "join/JoinDlg.h"
 #include "split/SplitDlg.h"
 

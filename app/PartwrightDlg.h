@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/LinkStatic.h"
-#include "platform/qt/Dialog.h"
+#include "platform/Dialog.h"
 
 constexpr int IDD_PARTWRIGHT_DIALOG = 102;
 constexpr int IDC_HUB_SPLIT = 3;

@@ -5,7 +5,9 @@
 //   partwright_bench_dialog SOURCE FOLDER ROUNDS
 
 #include "bench/BenchSupport.h"
-#include "platform/qt/Shell.h"
+#include "platform/qt/DialogWindow.h"
+#include "platform/qt/Application.h"
+#include "platform/Shell.h"
 #include "split/SplitDlg.h"
 #include "split/SplitNames.h"
 

@@ -1,7 +1,7 @@
 // The dialog in which a file's MD5 digest is computed and shown.
 #pragma once
 
-#include "core/OperationDlg.h"
+#include "app/OperationDlg.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // The dialog in which two files are compared byte for byte.
 #pragma once
 
-#include "core/OperationDlg.h"
+#include "app/OperationDlg.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include "core/Catalogue.h"
 #include "join/JoinJob.h"
 #include "join/NaturalOrder.h"
-#include "platform/qt/Shell.h"
+#include "platform/Shell.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The dialog in which an ordered list of files is joined into one.
 #pragma once
 
-#include "core/OperationDlg.h"
+#include "app/OperationDlg.h"
 
 #include <string>
 #include <vector>

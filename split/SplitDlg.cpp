@@ -1,7 +1,7 @@
 #include "split/SplitDlg.h"
 
 #include "core/Catalogue.h"
-#include "platform/qt/Shell.h"
+#include "platform/Shell.h"
 #include "split/SplitJob.h"
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 // as a number and a unit.
 #pragma once
 
-#include "core/OperationDlg.h"
+#include "app/OperationDlg.h"
 
 #include <cstdint>
 #include <string>

@@ -58,8 +58,8 @@ test)
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         run_tests build/asan -LE large
     # The threaded code under ThreadSanitizer; the toolkit's own libraries are
-    # not built for it, so the windows are left out.
-    build build/tsan Debug -DPARTWRIGHT_SANITIZE=thread -DPARTWRIGHT_WINDOWS=OFF
+    # not built for it, so the user interface is left out.
+    build build/tsan Debug -DPARTWRIGHT_SANITIZE=thread -DPARTWRIGHT_UI=OFF
     TSAN_OPTIONS=halt_on_error=1 run_tests build/tsan -LE large
     ;;
 bench)

@@ -1,14 +1,19 @@
-#include "platform/qt/Shell.h"
+#include "platform/Shell.h"
+
+#include "platform/qt/Application.h"
+#include "platform/qt/DialogTemplate.h"
+#include "platform/qt/DialogWindow.h"
 
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
-#include "platform/qt/Dialog.h"
+#include "platform/Dialog.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -142,6 +147,15 @@ void InstallQtPlatform()
     SetSentMessageWakeHook([] {
         QMetaObject::invokeMethod(qApp, [] { DispatchSentMessages(); }, Qt::QueuedConnection);
     });
+}
+
+void InitPlatform(char* programPath)
+{
+    // Never destroyed: the program ends through ExitProgram, jobs still running.
+    [[maybe_unused]] static QApplication* const application = MakeApplication(programPath).release();
+    QApplication::setApplicationName(QString::fromStdString(MakerText("name")));
+    QApplication::setWindowIcon(QIcon(":/partwright.png"));
+    InstallQtPlatform();
 }
 
 void ExitProgram(int code)

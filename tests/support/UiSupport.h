@@ -1,7 +1,8 @@
 // Helpers for driving the program's real windows on the offscreen platform.
 #pragma once
 
-#include "platform/qt/Dialog.h"
+#include "platform/Dialog.h"
+#include "platform/qt/DialogWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFileDialog>

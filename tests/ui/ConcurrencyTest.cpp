@@ -6,7 +6,7 @@
 #include "compare/CompareDlg.h"
 #include "core/Protocol.h"
 #include "join/JoinDlg.h"
-#include "platform/qt/Shell.h"
+#include "platform/Shell.h"
 #include "split/SplitDlg.h"
 #include "split/SplitNames.h"
 #include "tests/support/TestSupport.h"

@@ -1,7 +1,7 @@
 #include "app/AboutDlg.h"
 #include "app/PartwrightDlg.h"
-#include "core/OperationDlg.h"
-#include "platform/qt/Shell.h"
+#include "app/OperationDlg.h"
+#include "platform/Shell.h"
 #include "tests/support/UiSupport.h"
 
 #include <QApplication>

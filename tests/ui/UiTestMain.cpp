@@ -1,5 +1,6 @@
+#include "platform/qt/Application.h"
 #include "platform/qt/DialogTemplate.h"
-#include "platform/qt/Shell.h"
+#include "platform/Shell.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

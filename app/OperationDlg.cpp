@@ -1,8 +1,8 @@
-#include "core/OperationDlg.h"
+#include "app/OperationDlg.h"
 
 #include "core/Catalogue.h"
 #include "core/Protocol.h"
-#include "platform/qt/Shell.h"
+#include "platform/Shell.h"
 
 #include <string>
 

@@ -1,24 +1,17 @@
-// Stands in for the shell and window-system services the dialogs call:
-// the application object, the message box presenter, the file and folder choosers, opening an
-// address with the desktop's default handler, and the class cursor.
+// Stands in for the shell and window-system services the dialogs call: the
+// file and folder choosers, opening an address with the desktop's default
+// handler, the class cursor, and the end of the program.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
 class CDialog;
-class QApplication;
 
-// The toolkit's application object, made without the command line: the
-// program takes no arguments, and the toolkit's own (-reverse, -style,
-// -platform, ...) must not change it. The platform may still be chosen with
-// QT_QPA_PLATFORM. Nothing the toolkit would keep for the user is written.
-std::unique_ptr<QApplication> MakeApplication(char* programPath);
-
-// Makes MessageBox show real boxes and lets workers' sends reach the windows
-// of the calling (user-interface) thread. Call once, after QApplication exists.
-void InstallQtPlatform();
+// Prepares the platform for the program's windows, first thing in main: the
+// application with its name and icon, real message boxes, and sends from
+// workers that reach the windows. It lasts until the program ends.
+void InitPlatform(char* programPath);
 
 // Ends the program at once, jobs still running included: boxes asked for from
 // now on are answered Cancel, and nothing is torn down that a worker may still use.

@@ -1,9 +1,10 @@
-// Stands in for the class library's CDialog, CFont and data exchange: a
+// Stands in for the class library's CDialog and CFont: a
 // dialog built from a numbered template in res/dialogs, its controls addressed
 // by id, and a message map that binds control notifications and message
 // numbers to handlers. Dialogs written against it never touch a Qt widget.
 #pragma once
 
+#include "platform/DataExchange.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
 
@@ -13,8 +14,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-class QDialog;
 
 constexpr unsigned MB_ICONEXCLAMATION = 0x0030;
 
@@ -61,24 +60,6 @@ public:
     std::string m_face;
 };
 
-class CDialog;
-
-class CDataExchange {
-public:
-    CDataExchange(CDialog* dialog, bool bSaveAndValidate) : m_pDlg(dialog), m_bSaveAndValidate(bSaveAndValidate) {}
-    CDialog* const m_pDlg;
-    const bool m_bSaveAndValidate;
-    // Set by the first exchange that fails; the ones after it do nothing.
-    bool m_bFailed = false;
-};
-
-// Field text to and from an unsigned number. Reading shows the platform's
-// "Enter a positive integer." for a text that is no number and leaves value
-// as it was; returns false then.
-bool DDX_Text(CDataExchange& dx, int id, unsigned& value);
-// On reading, checks value against the bounds and shows "Enter an integer
-// between %1 and %2." when it is outside them; returns false then.
-bool DDV_MinMaxUInt(CDataExchange& dx, unsigned value, unsigned minimum, unsigned maximum);
 
 class CDialog : public CMessageTarget {
 public:
@@ -101,8 +82,10 @@ public:
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    // The platform window, for the toolkit's own tests and for choosers.
-    QDialog* GetWindow() const;
+    // The platform's window behind the dialog, for the platform's own code
+    // and its tests; its type is complete only there.
+    class Window;
+    Window* GetWindow() const;
 
     std::string GetDlgItemText(int id) const;
     // Sets the text only when it differs, so no change notice follows otherwise.
@@ -150,7 +133,6 @@ protected:
     void MapSysCommand(std::function<void(UINT command)> handler);
 
 private:
-    class Window;
     friend class Window;
 
     bool Build();

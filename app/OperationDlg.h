@@ -3,7 +3,7 @@
 // and the start of the job on a worker thread, one job at a time.
 #pragma once
 
-#include "platform/qt/Dialog.h"
+#include "platform/Dialog.h"
 
 #include <functional>
 

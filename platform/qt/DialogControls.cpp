@@ -1,0 +1,217 @@
+#include "platform/Dialog.h"
+
+#include "platform/qt/DialogWindow.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+
+std::string CDialog::GetDlgItemText(int id) const
+{
+    QWidget* item = Find<QWidget>(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(item))
+        return edit->text().toStdString();
+    if (auto* label = qobject_cast<QLabel*>(item))
+        return label->text().toStdString();
+    if (auto* button = qobject_cast<QAbstractButton*>(item))
+        return button->text().toStdString();
+    if (auto* combo = qobject_cast<QComboBox*>(item))
+        return combo->currentText().toStdString();
+    return {};
+}
+
+void CDialog::SetDlgItemText(int id, const std::string& text)
+{
+    const QString value = QString::fromStdString(text);
+    QWidget* item = Find<QWidget>(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(item); edit && edit->text() != value)
+        edit->setText(value);
+    else if (auto* label = qobject_cast<QLabel*>(item))
+        label->setText(value);
+    else if (auto* button = qobject_cast<QAbstractButton*>(item))
+        button->setText(value);
+}
+
+void CDialog::ShowDlgItem(int id, bool show)
+{
+    if (QWidget* item = Find<QWidget>(id))
+        item->setVisible(show);
+}
+
+bool CDialog::IsDlgItemVisible(int id) const
+{
+    QWidget* item = Find<QWidget>(id);
+    return item != nullptr && item->isVisibleTo(m_window);
+}
+
+void CDialog::EnableDlgItem(int id, bool enable)
+{
+    if (QWidget* item = Find<QWidget>(id))
+        item->setEnabled(enable);
+}
+
+bool CDialog::IsDlgItemEnabled(int id) const
+{
+    QWidget* item = Find<QWidget>(id);
+    return item != nullptr && item->isEnabled();
+}
+
+void CDialog::SetDlgItemFont(int id, const CFont& font)
+{
+    QWidget* item = Find<QWidget>(id);
+    if (item == nullptr)
+        return;
+    QFont qfont(QString::fromStdString(font.m_face));
+    qfont.setStyleHint(QFont::SansSerif);
+    qfont.setWeight(static_cast<QFont::Weight>(font.m_nWeight));
+    qfont.setUnderline(font.m_bUnderline);
+    // The largest face whose character cell fits the requested height.
+    int pixels = font.m_nHeight;
+    do {
+        qfont.setPixelSize(pixels);
+    } while (QFontMetrics(qfont).height() > font.m_nHeight && --pixels > 1);
+    item->setFont(qfont);
+}
+
+void CDialog::SetFocusDlgItem(int id)
+{
+    if (QWidget* item = Find<QWidget>(id))
+        item->setFocus(Qt::OtherFocusReason);
+}
+
+CRect CDialog::GetDlgItemRect(int id) const
+{
+    QWidget* item = Find<QWidget>(id);
+    if (item == nullptr)
+        return {};
+    const QRect r = item->geometry();
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+void CDialog::SetProgressPos(int id, int position)
+{
+    if (auto* bar = Find<QProgressBar>(id))
+        bar->setValue(position);
+}
+
+void CDialog::LimitText(int id, int characters)
+{
+    if (auto* edit = Find<QLineEdit>(id))
+        edit->setMaxLength(characters);
+}
+
+void CDialog::SetEditSel(int id, int start, int end)
+{
+    if (auto* edit = Find<QLineEdit>(id))
+        edit->setSelection(start, end - start);
+}
+
+void CDialog::ResetContent(int id)
+{
+    if (auto* combo = Find<QComboBox>(id))
+        combo->clear();
+    else if (auto* list = Find<QListWidget>(id))
+        list->clear();
+}
+
+int CDialog::AddString(int id, const std::string& text)
+{
+    return InsertString(id, GetCount(id), text);
+}
+
+int CDialog::InsertString(int id, int index, const std::string& text)
+{
+    const QString value = QString::fromStdString(text);
+    if (auto* combo = Find<QComboBox>(id)) {
+        combo->insertItem(index, value);
+        return index;
+    }
+    if (auto* list = Find<QListWidget>(id)) {
+        list->insertItem(index, value);
+        return index;
+    }
+    return -1;
+}
+
+void CDialog::DeleteString(int id, int index)
+{
+    if (auto* combo = Find<QComboBox>(id))
+        combo->removeItem(index);
+    else if (auto* list = Find<QListWidget>(id))
+        delete list->takeItem(index);
+}
+
+int CDialog::GetCount(int id) const
+{
+    if (auto* combo = Find<QComboBox>(id))
+        return combo->count();
+    if (auto* list = Find<QListWidget>(id))
+        return list->count();
+    return 0;
+}
+
+std::string CDialog::GetLBText(int id, int index) const
+{
+    if (auto* combo = Find<QComboBox>(id))
+        return combo->itemText(index).toStdString();
+    if (auto* list = Find<QListWidget>(id))
+        if (QListWidgetItem* item = list->item(index))
+            return item->text().toStdString();
+    return {};
+}
+
+int CDialog::GetCurSel(int id) const
+{
+    if (auto* combo = Find<QComboBox>(id))
+        return combo->currentIndex();
+    if (auto* list = Find<QListWidget>(id)) {
+        const QList<QListWidgetItem*> selected = list->selectedItems();
+        return selected.isEmpty() ? -1 : list->row(selected.first());
+    }
+    return -1;
+}
+
+void CDialog::SetCurSel(int id, int index)
+{
+    if (auto* combo = Find<QComboBox>(id))
+        combo->setCurrentIndex(index);
+    else if (auto* list = Find<QListWidget>(id)) {
+        if (index < 0)
+            list->clearSelection();
+        list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    }
+}
+
+void CDialog::UpdateWindow()
+{
+    // Paints what has changed, and only that, now rather than later.
+    if (m_window != nullptr)
+        QCoreApplication::sendPostedEvents(m_window, QEvent::UpdateRequest);
+}
+
+void CDialog::InvalidateDlgItem(int id)
+{
+    QWidget* item = Find<QWidget>(id);
+    if (item == nullptr)
+        return;
+    if (m_ctlColor) {
+        QPalette palette = item->palette();
+        if (const std::optional<CColor> color = m_ctlColor(id))
+            palette.setColor(QPalette::WindowText, QColor(color->red, color->green, color->blue));
+        else
+            palette = m_window->palette();
+        item->setPalette(palette);
+    }
+    item->update();
+}
+
+void CDialog::AppendSystemMenuItem(UINT command, const std::string& text)
+{
+    if (m_window != nullptr)
+        m_window->systemMenu.emplace_back(command, QString::fromStdString(text));
+}

@@ -1,0 +1,45 @@
+// The toolkit's window behind a CDialog, for the platform's own code and for
+// tests that drive the dialogs through the toolkit.
+#pragma once
+
+#include "platform/Dialog.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+class QContextMenuEvent;
+class QMouseEvent;
+
+class CDialog::Window : public QDialog {
+public:
+    Window(CDialog* owner, QWidget* parent) : QDialog(parent), m_owner(owner) {}
+
+    QWidget* Item(int id) const
+    {
+        const auto item = items.find(id);
+        return item == items.end() ? nullptr : item->second;
+    }
+
+    std::map<int, QWidget*> items;
+    std::vector<std::pair<UINT, QString>> systemMenu;
+
+protected:
+    void reject() override { m_owner->OnCancel(); }
+    void accept() override { m_owner->OnOK(); }
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    CDialog* m_owner;
+};
+
+template <typename T>
+T* CDialog::Find(int id) const
+{
+    return m_window != nullptr ? qobject_cast<T*>(m_window->Item(id)) : nullptr;
+}
