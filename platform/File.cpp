@@ -1,7 +1,6 @@
 #include "platform/File.h"
 
 #include "platform/FileFaults.h"
-#include "platform/SystemError.h"
 
 #include <cerrno>
 #include <cstring>
@@ -59,9 +58,27 @@ int Lock(int fd, bool writing)
 
 } // namespace
 
-std::string SystemErrorText(int error)
+CFileException::CFileException(Cause cause, std::string path, int error)
+    : CFileException(cause, std::move(path), std::string(std::strerror(error)))
 {
-    return std::strerror(error);
+    m_error = error;
+}
+
+CFileException::CFileException(Cause cause, std::string path, std::string reason)
+    : m_cause(cause), m_path(std::move(path)), m_reason(std::move(reason))
+{
+    static constexpr const char* kVerbs[] = {"open ", "read ", "write ", "changed "};
+    m_what = kVerbs[cause] + m_path + ": " + m_reason;
+}
+
+CFileException CFileException::InUse(std::string path)
+{
+    return CFileException(openError, std::move(path), std::string("The file is in use"));
+}
+
+CFileException CFileException::Changed(std::string path)
+{
+    return CFileException(changedError, std::move(path), std::string());
 }
 
 CFile::~CFile()
