@@ -134,6 +134,7 @@ protected:
 
 private:
     friend class Window;
+    friend class DialogBuilder;
 
     bool Build();
     // The control with that id, if the dialog has one of that kind.

@@ -76,6 +76,162 @@ std::vector<QDialog*> g_modalStack;
 
 } // namespace
 
+// Makes a dialog's window and its controls from its template, and binds the
+// controls' notifications to the dialog's message map.
+class DialogBuilder {
+public:
+    DialogBuilder(CDialog& dialog, CDialog::Window& window) : m_dialog(dialog), m_window(window), m_metrics(window.font())
+    {
+    }
+
+    // Dialog units: a quarter of the font's average width, an eighth of its height.
+    QRect ToPixels(const DialogRect& r) const
+    {
+        const int cx = m_metrics.averageCharWidth();
+        const int cy = m_metrics.height();
+        return QRect(r.x * cx / 4, r.y * cy / 8, r.width * cx / 4, r.height * cy / 8);
+    }
+
+    QWidget* Make(const DialogControl& control);
+    void Place(QWidget* widget, const DialogControl& control) const;
+
+private:
+    QWidget* MakeStatic(const DialogControl& control);
+    QWidget* MakeEdit(const DialogControl& control);
+    QWidget* MakeButton(const DialogControl& control);
+    QWidget* MakeSpin(const DialogControl& control);
+
+    CDialog& m_dialog;
+    CDialog::Window& m_window;
+    const QFontMetrics m_metrics;
+    // The dialog's default button is the first one the template marks as
+    // default; the toolkit would take the last.
+    bool m_defaultTaken = false;
+};
+
+QWidget* DialogBuilder::Make(const DialogControl& control)
+{
+    switch (control.kind) {
+    case DialogControl::Static:
+    case DialogControl::Bitmap:
+        return MakeStatic(control);
+    case DialogControl::GroupBox:
+        return new QGroupBox(QString::fromStdString(control.text), &m_window);
+    case DialogControl::Edit:
+        return MakeEdit(control);
+    case DialogControl::Button:
+    case DialogControl::DefButton:
+        return MakeButton(control);
+    case DialogControl::Spin:
+        return MakeSpin(control);
+    case DialogControl::Combo:
+        return new QComboBox(&m_window);
+    case DialogControl::ListBox: {
+        auto* list = new QListWidget(&m_window);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        return list;
+    }
+    case DialogControl::Progress: {
+        auto* bar = new QProgressBar(&m_window);
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+        return bar;
+    }
+    }
+    return nullptr;
+}
+
+QWidget* DialogBuilder::MakeStatic(const DialogControl& control)
+{
+    auto* label = new QLabel(&m_window);
+    const QString text = QString::fromStdString(control.text);
+    if (control.kind == DialogControl::Bitmap) {
+        label->setPixmap(QPixmap(text));
+    } else {
+        label->setText(text);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(control.Has("wrap"));
+    }
+    const Qt::Alignment horizontal = control.Has("center") ? Qt::AlignHCenter
+        : control.Has("right")                             ? Qt::AlignRight
+                                                           : Qt::AlignLeft;
+    label->setAlignment(horizontal | Qt::AlignTop);
+    // Moves over a static reach the dialog, as they do over its surface.
+    label->setMouseTracking(true);
+    return label;
+}
+
+QWidget* DialogBuilder::MakeEdit(const DialogControl& control)
+{
+    auto* edit = new QLineEdit(QString::fromStdString(control.text), &m_window);
+    if (control.Has("number"))
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
+    if (control.Has("center"))
+        edit->setAlignment(Qt::AlignCenter);
+    edit->setReadOnly(control.Has("readonly"));
+    QObject::connect(edit, &QLineEdit::textChanged, &m_window, [&dialog = m_dialog, id = control.id] {
+        if (const auto handler = dialog.m_changed.find(id); handler != dialog.m_changed.end())
+            handler->second();
+    });
+    return edit;
+}
+
+QWidget* DialogBuilder::MakeButton(const DialogControl& control)
+{
+    auto* button = new QPushButton(QString::fromStdString(control.text), &m_window);
+    if (control.kind == DialogControl::DefButton && !m_defaultTaken) {
+        button->setDefault(true);
+        m_defaultTaken = true;
+    }
+    QObject::connect(button, &QPushButton::clicked, &m_window, [&dialog = m_dialog, id = control.id] {
+        if (const auto handler = dialog.m_clicked.find(id); handler != dialog.m_clicked.end())
+            handler->second();
+        else if (id == IDOK)
+            dialog.OnOK();
+        else if (id == IDCANCEL)
+            dialog.OnCancel();
+    });
+    return button;
+}
+
+QWidget* DialogBuilder::MakeSpin(const DialogControl& control)
+{
+    auto* spin = new SpinArrows(&m_window);
+    spin->onDelta = [&dialog = m_dialog, id = control.id](int delta) {
+        if (const auto handler = dialog.m_deltaPos.find(id); handler != dialog.m_deltaPos.end())
+            handler->second(delta);
+    };
+    return spin;
+}
+
+void DialogBuilder::Place(QWidget* widget, const DialogControl& control) const
+{
+    QRect place = ToPixels(control.rect);
+    // A combo box's template height includes its drop-down list.
+    if (control.kind == DialogControl::Combo)
+        place.setHeight(widget->sizeHint().height());
+    if (control.kind == DialogControl::Bitmap)
+        place.setSize(widget->sizeHint());
+    // A one-line static wider than its place in this face grows away
+    // from its aligned edge rather than losing letters.
+    if (control.kind == DialogControl::Static && !control.Has("wrap") && widget->sizeHint().width() > place.width()) {
+        const int extra = widget->sizeHint().width() - place.width();
+        if (control.Has("right"))
+            place.setLeft(place.left() - extra);
+        else if (control.Has("center"))
+            place.adjust(-extra / 2, 0, extra - extra / 2, 0);
+        else
+            place.setRight(place.right() + extra);
+    }
+    widget->setGeometry(place);
+    if (!control.Has("tabstop") && widget->focusPolicy() != Qt::NoFocus)
+        widget->setFocusPolicy(Qt::ClickFocus);
+    widget->setEnabled(!control.Has("disabled"));
+    widget->setVisible(!control.Has("hidden"));
+}
+
 bool CDialog::Build()
 {
     const std::optional<DialogTemplate> dialogTemplate = LoadDialogTemplate(m_templateId);
@@ -92,131 +248,14 @@ bool CDialog::Build()
     if (m_window->parentWidget() != nullptr)
         m_window->setWindowModality(Qt::WindowModal);
 
-    // Dialog units: a quarter of the font's average width, an eighth of its height.
-    const QFontMetrics metrics(m_window->font());
-    const auto toPixels = [&](const DialogRect& r) {
-        const int cx = metrics.averageCharWidth();
-        const int cy = metrics.height();
-        return QRect(r.x * cx / 4, r.y * cy / 8, r.width * cx / 4, r.height * cy / 8);
-    };
-    m_window->setFixedSize(toPixels({0, 0, dialogTemplate->width, dialogTemplate->height}).size());
-
-    // The dialog's default button is the first one the template marks as
-    // default; the toolkit would take the last.
-    bool defaultTaken = false;
+    DialogBuilder builder(*this, *m_window);
+    m_window->setFixedSize(builder.ToPixels({0, 0, dialogTemplate->width, dialogTemplate->height}).size());
     for (const DialogControl& control : dialogTemplate->controls) {
-        QWidget* widget = nullptr;
-        const QString text = QString::fromStdString(control.text);
-        const int id = control.id;
-        switch (control.kind) {
-        case DialogControl::Static:
-        case DialogControl::Bitmap: {
-            auto* label = new QLabel(m_window);
-            if (control.kind == DialogControl::Bitmap) {
-                label->setPixmap(QPixmap(text));
-            } else {
-                label->setText(text);
-                label->setTextFormat(Qt::PlainText);
-                label->setWordWrap(control.Has("wrap"));
-            }
-            const Qt::Alignment horizontal = control.Has("center") ? Qt::AlignHCenter
-                : control.Has("right")                             ? Qt::AlignRight
-                                                                   : Qt::AlignLeft;
-            label->setAlignment(horizontal | Qt::AlignTop);
-            // Moves over a static reach the dialog, as they do over its surface.
-            label->setMouseTracking(true);
-            widget = label;
-            break;
-        }
-        case DialogControl::GroupBox:
-            widget = new QGroupBox(text, m_window);
-            break;
-        case DialogControl::Edit: {
-            auto* edit = new QLineEdit(text, m_window);
-            if (control.Has("number"))
-                edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
-            if (control.Has("center"))
-                edit->setAlignment(Qt::AlignCenter);
-            edit->setReadOnly(control.Has("readonly"));
-            QObject::connect(edit, &QLineEdit::textChanged, m_window, [this, id] {
-                if (const auto handler = m_changed.find(id); handler != m_changed.end())
-                    handler->second();
-            });
-            widget = edit;
-            break;
-        }
-        case DialogControl::Button:
-        case DialogControl::DefButton: {
-            auto* button = new QPushButton(text, m_window);
-            if (control.kind == DialogControl::DefButton && !defaultTaken) {
-                button->setDefault(true);
-                defaultTaken = true;
-            }
-            QObject::connect(button, &QPushButton::clicked, m_window, [this, id] {
-                if (const auto handler = m_clicked.find(id); handler != m_clicked.end())
-                    handler->second();
-                else if (id == IDOK)
-                    OnOK();
-                else if (id == IDCANCEL)
-                    OnCancel();
-            });
-            widget = button;
-            break;
-        }
-        case DialogControl::Spin: {
-            auto* spin = new SpinArrows(m_window);
-            spin->onDelta = [this, id](int delta) {
-                if (const auto handler = m_deltaPos.find(id); handler != m_deltaPos.end())
-                    handler->second(delta);
-            };
-            widget = spin;
-            break;
-        }
-        case DialogControl::Combo:
-            widget = new QComboBox(m_window);
-            break;
-        case DialogControl::ListBox: {
-            auto* list = new QListWidget(m_window);
-            list->setSelectionMode(QAbstractItemView::SingleSelection);
-            list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-            widget = list;
-            break;
-        }
-        case DialogControl::Progress: {
-            auto* bar = new QProgressBar(m_window);
-            bar->setRange(0, 100);
-            bar->setValue(0);
-            bar->setTextVisible(false);
-            widget = bar;
-            break;
-        }
-        }
-        widget->setObjectName(QString::number(id));
-        QRect place = toPixels(control.rect);
-        // A combo box's template height includes its drop-down list.
-        if (control.kind == DialogControl::Combo)
-            place.setHeight(widget->sizeHint().height());
-        if (control.kind == DialogControl::Bitmap)
-            place.setSize(widget->sizeHint());
-        // A one-line static wider than its place in this face grows away
-        // from its aligned edge rather than losing letters.
-        if (control.kind == DialogControl::Static && !control.Has("wrap")
-            && widget->sizeHint().width() > place.width()) {
-            const int extra = widget->sizeHint().width() - place.width();
-            if (control.Has("right"))
-                place.setLeft(place.left() - extra);
-            else if (control.Has("center"))
-                place.adjust(-extra / 2, 0, extra - extra / 2, 0);
-            else
-                place.setRight(place.right() + extra);
-        }
-        widget->setGeometry(place);
-        if (!control.Has("tabstop") && widget->focusPolicy() != Qt::NoFocus)
-            widget->setFocusPolicy(Qt::ClickFocus);
-        widget->setEnabled(!control.Has("disabled"));
-        widget->setVisible(!control.Has("hidden"));
-        if (id > 0)
-            m_window->items[id] = widget;
+        QWidget* widget = builder.Make(control);
+        widget->setObjectName(QString::number(control.id));
+        builder.Place(widget, control);
+        if (control.id > 0)
+            m_window->items[control.id] = widget;
     }
     CreateHandle();
     return true;
