@@ -3,8 +3,7 @@
 
 #include "app/LinkStatic.h"
 #include "platform/Dialog.h"
-
-constexpr int IDD_ABOUTBOX = 100;
+#include "res/DialogIds.h"
 
 class CAboutDlg : public CDialog {
 public:

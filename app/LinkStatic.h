@@ -4,10 +4,9 @@
 #pragma once
 
 #include "platform/Dialog.h"
+#include "res/DialogIds.h"
 
 #include <optional>
-
-constexpr int IDC_LINK = 1048;
 
 class CLinkStatic {
 public:

@@ -4,13 +4,9 @@
 #pragma once
 
 #include "platform/Dialog.h"
+#include "res/DialogIds.h"
 
 #include <functional>
-
-constexpr int IDC_TITLE = 1045;
-constexpr int IDC_PROGRESS = 1014;
-constexpr int IDC_PERCENT = 1017;
-constexpr int IDC_CANCEL_OPERATION = 1015;
 
 // The bold title font of the hub and the four operation dialogs.
 void CreateTitleFont(CFont& font);

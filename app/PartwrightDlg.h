@@ -4,14 +4,8 @@
 
 #include "app/LinkStatic.h"
 #include "platform/Dialog.h"
+#include "res/DialogIds.h"
 
-constexpr int IDD_PARTWRIGHT_DIALOG = 102;
-constexpr int IDC_HUB_SPLIT = 3;
-constexpr int IDC_HUB_JOIN = 4;
-constexpr int IDC_HUB_EXIT = 1000;
-constexpr int IDC_HUB_ABOUT = 1001;
-constexpr int IDC_HUB_CHECKSUM = 1018;
-constexpr int IDC_HUB_COMPARE = 1025;
 constexpr UINT IDM_ABOUTBOX = 0x0010;
 
 class CPartwrightDlg : public CDialog {

@@ -2,15 +2,9 @@
 #pragma once
 
 #include "app/OperationDlg.h"
+#include "res/DialogIds.h"
 
 #include <string>
-
-constexpr int IDD_CHECKSUM = 137;
-constexpr int IDC_CHECKSUM_BROWSE = 1022;
-constexpr int IDC_CHECKSUM_FILE = 1023;
-constexpr int IDC_CHECKSUM_DIGEST = 1024;
-constexpr int IDC_CHECKSUM_START = 1051;
-constexpr int IDC_CHECKSUM_CLOSE = 8;
 
 class CChecksumDlg : public COperationDlg {
 public:

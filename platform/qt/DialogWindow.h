@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <cassert>
 #include <map>
 #include <utility>
 #include <vector>
@@ -41,5 +42,8 @@ private:
 template <typename T>
 T* CDialog::Find(int id) const
 {
+    // A number the template lacks is a mistake in the program, never a
+    // control that may be missing: debug builds and their tests stop on it.
+    assert(m_window == nullptr || m_window->Item(id) != nullptr);
     return m_window != nullptr ? qobject_cast<T*>(m_window->Item(id)) : nullptr;
 }
