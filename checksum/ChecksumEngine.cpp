@@ -1,21 +1,8 @@
 #include "core/LargeFile.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
+#include "platform/Md5.h"
 
 #include <cstring>
-#include <memory>
-
-namespace {
-
-struct MdDeleter {
-    void operator()(EVP_MD* md) const { EVP_MD_free(md); }
-};
-struct MdContextDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
-} // namespace
 
 int CLargeFile::CalculateMD5(HWND hWnd, const std::string& strText, bool bFromFile, bool bUpperCase,
                              char szDigest[33])
@@ -26,25 +13,17 @@ int CLargeFile::CalculateMD5(HWND hWnd, const std::string& strText, bool bFromFi
         return 0;
     };
 
-    // The library stays usable to the very end of the process: a job may
-    // still be hashing when the program ends.
-    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
-    // The hash service and one MD5 object; both are given back on every way out.
-    const std::unique_ptr<EVP_MD, MdDeleter> md(EVP_MD_fetch(nullptr, "MD5", nullptr));
-    if (!md)
-        return fail();
-    const std::unique_ptr<EVP_MD_CTX, MdContextDeleter> context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), md.get(), nullptr) != 1)
+    CMd5 md5;
+    if (!md5)
         return fail();
 
     // The digest as text, copied out only when all of it is known.
     const auto finish = [&] {
-        unsigned char value[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
+        unsigned char value[CMd5::kDigestSize];
         char text[33] = {};
-        const bool computed = EVP_DigestFinal_ex(context.get(), value, &length) == 1 && length == 16;
+        const bool computed = md5.Final(value);
         if (computed) {
-            for (unsigned i = 0; i < 16; ++i) {
+            for (std::size_t i = 0; i < CMd5::kDigestSize; ++i) {
                 text[2 * i] = digits[value[i] >> 4];
                 text[2 * i + 1] = digits[value[i] & 0x0F];
             }
@@ -55,7 +34,7 @@ int CLargeFile::CalculateMD5(HWND hWnd, const std::string& strText, bool bFromFi
 
     if (!bFromFile) {
         // A text is hashed at once: there is only the finish to tell.
-        const int result = EVP_DigestUpdate(context.get(), strText.data(), strText.size()) == 1 ? finish() : fail();
+        const int result = md5.Update(strText.data(), strText.size()) ? finish() : fail();
         SendOperationState(hWnd, false);
         return result;
     }
@@ -71,7 +50,7 @@ int CLargeFile::CalculateMD5(HWND hWnd, const std::string& strText, bool bFromFi
         for (std::size_t n; (n = Read(block.data(), TRANSFER_BLOCK_SIZE)) != 0;) {
             // The next blocks come from the disk while this one is hashed.
             ReadAhead(kReadAhead);
-            if (EVP_DigestUpdate(context.get(), block.data(), n) != 1)
+            if (!md5.Update(block.data(), n))
                 return fail();
             progress.Advance(n);
             done += n;

@@ -1,6 +1,7 @@
 #include "platform/File.h"
 
 #include "platform/FileFaults.h"
+#include "platform/SystemError.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,9 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A refusal that the system has no error number for.
-constexpr const char* kNotRegular = "Not a regular file";
 
 std::string ParentOf(const std::string& path)
 {
@@ -58,27 +56,9 @@ int Lock(int fd, bool writing)
 
 } // namespace
 
-CFileException::CFileException(Cause cause, std::string path, int error)
-    : CFileException(cause, std::move(path), std::string(std::strerror(error)))
+std::string SystemErrorText(int error)
 {
-    m_error = error;
-}
-
-CFileException::CFileException(Cause cause, std::string path, std::string reason)
-    : m_cause(cause), m_path(std::move(path)), m_reason(std::move(reason))
-{
-    static constexpr const char* kVerbs[] = {"open ", "read ", "write ", "changed "};
-    m_what = kVerbs[cause] + m_path + ": " + m_reason;
-}
-
-CFileException CFileException::InUse(std::string path)
-{
-    return CFileException(openError, std::move(path), std::string("The file is in use"));
-}
-
-CFileException CFileException::Changed(std::string path)
-{
-    return CFileException(changedError, std::move(path), std::string());
+    return std::strerror(error);
 }
 
 CFile::~CFile()
@@ -112,7 +92,7 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* pError
         // A FIFO without a reader refuses a writer with ENXIO: say what it is.
         struct stat st {};
         if (errno == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            return refuse(kNotRegular);
+            return refuse(kNotRegularFile);
         return refuse(errno);
     }
 
@@ -126,7 +106,7 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* pError
     if (S_ISDIR(st.st_mode))
         return fail(EISDIR);
     if (!S_ISREG(st.st_mode))
-        return fail(kNotRegular);
+        return fail(kNotRegularFile);
     if (const int error = Lock(fd, writing)) {
         if (error != EWOULDBLOCK)
             return fail(error);

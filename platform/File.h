@@ -2,6 +2,8 @@
 // descriptors. Every open is exclusive where the file system allows it:
 // flock(LOCK_EX | LOCK_NB) is taken on it, so two opens of one file refuse
 // each other, also inside one process. Only regular files are opened.
+// On Windows (platform/win32/File.cpp) the same class is CreateFileW with
+// share mode 0, and paths are UTF-8 inside, UTF-16 to the system.
 #pragma once
 
 #include <cstddef>
@@ -97,19 +99,29 @@ public:
     // Closes and ignores every error: for a file whose contents no longer matter.
     void Abort();
 
-    bool IsOpen() const { return m_fd >= 0; }
     const std::string& GetFilePath() const { return m_path; }
+#ifdef _WIN32
+    bool IsOpen() const { return m_handle != nullptr; }
+    // The system's HANDLE.
+    void* GetHandle() const { return m_handle; }
+#else
+    bool IsOpen() const { return m_fd >= 0; }
     int GetHandle() const { return m_fd; }
+#endif
 
 private:
     std::size_t ReadFully(void* buffer, std::size_t count);
     void WriteFully(const void* buffer, std::size_t count);
 
+#ifdef _WIN32
+    void* m_handle = nullptr;
+#else
     int m_fd = -1;
-    // Written since the last flush: a close error may mean lost bytes.
-    bool m_unflushed = false;
     // Cleared once the kernel has said it cannot copy from this file.
     bool m_copyInKernel = true;
+#endif
+    // Written since the last flush: a close error may mean lost bytes.
+    bool m_unflushed = false;
     std::string m_path;
 };
 

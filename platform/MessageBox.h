@@ -6,12 +6,16 @@
 #include <functional>
 #include <string>
 
+#ifdef _WIN32
+#include "platform/win32/Windows.h"
+#else
 constexpr unsigned MB_OK = 0x0000;
 constexpr unsigned MB_OKCANCEL = 0x0001;
 constexpr unsigned MB_ICONINFORMATION = 0x0040;
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+#endif
 
 using MessageBoxPresenter = std::function<int(const std::string& text, const std::string& caption, unsigned flags)>;
 
@@ -21,3 +25,9 @@ MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
 // Shows the box from the calling thread and waits for the answer. With no
 // presenter installed nobody can answer, which counts as Cancel.
 int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
+
+#ifdef _WIN32
+// The system's MessageBoxW without an owner window: the presenter the program
+// installs on Windows.
+int PresentSystemMessageBox(const std::string& text, const std::string& caption, unsigned flags);
+#endif

@@ -6,10 +6,19 @@
 // owned by another thread waits in that thread's queue until the owner
 // dispatches it (from PeekMessage, DispatchSentMessages or its wake hook), and
 // the sender waits until then, or until the window is gone.
+//
+// On Windows the system's own message plumbing does all of this: a handle is
+// a message-only window, and the sends, posts and peeks are the real ones.
 #pragma once
 
-#include <cstdint>
 #include <functional>
+
+#ifdef _WIN32
+// The system's own types, constants, SendMessage, PostThreadMessage,
+// PeekMessage and GetCurrentThreadId.
+#include "platform/win32/Windows.h"
+#else
+#include <cstdint>
 
 using UINT = unsigned int;
 using DWORD = std::uint32_t;
@@ -27,6 +36,7 @@ struct MSG {
     WPARAM wParam = 0;
     LPARAM lParam = 0;
 };
+#endif
 
 // Receives the messages sent to one window handle.
 class CMessageTarget {
@@ -48,6 +58,7 @@ private:
     HWND m_hWnd = 0;
 };
 
+#ifndef _WIN32
 DWORD GetCurrentThreadId();
 
 // Synchronous: the handler has run (or the window is gone) when this returns.
@@ -59,6 +70,7 @@ bool PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPara
 // Dispatches messages sent to this thread's windows, then removes at most one
 // posted message. Only an unfiltered PM_REMOVE peek is supported.
 bool PeekMessage(MSG* msg, HWND hWnd, UINT filterMin, UINT filterMax, UINT removeFlags);
+#endif
 
 // Runs the handlers of every message waiting to be sent to this thread's windows.
 void DispatchSentMessages();

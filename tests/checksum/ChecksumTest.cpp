@@ -18,6 +18,18 @@ std::string Lower(std::string text)
     return text;
 }
 
+#ifdef _WIN32
+// Windows has no md5sum: the file's bytes hashed in one piece, as a text, are
+// the reference for the same bytes hashed block by block.
+std::string Md5sum(const std::string& path)
+{
+    RecordingWindow window;
+    CLargeFile unopened;
+    char digest[33] = {};
+    unopened.CalculateMD5(window.GetSafeHwnd(), ReadFile(path), false, false, digest);
+    return digest;
+}
+#else
 std::string Md5sum(const std::string& path)
 {
     std::string output;
@@ -29,6 +41,7 @@ std::string Md5sum(const std::string& path)
     }
     return output;
 }
+#endif
 
 struct Md5Run {
     int result;
@@ -125,6 +138,7 @@ TEST(Md5EngineTest, ACancelDuringTheLastShortBlockIsSeenAndLeavesTheOutput)
     EXPECT_EQ(window.Protocol(), (std::vector<std::string>{"start", "99", "100", "end"}));
 }
 
+#ifndef _WIN32
 TEST(Md5EngineTest, AFailedReadIsAFailureNotTheEndOfTheFile)
 {
     // Reading this process's memory at offset 0 fails with EIO.
@@ -138,6 +152,7 @@ TEST(Md5EngineTest, AFailedReadIsAFailureNotTheEndOfTheFile)
     ASSERT_TRUE(file.GetIoError().has_value());
     EXPECT_EQ(file.GetIoError()->GetCause(), CFileException::readError);
 }
+#endif
 
 TEST(ChecksumJobTest, TheDigestReachesTheDialogOnlyAfterTheSuccessBox)
 {
@@ -169,12 +184,14 @@ TEST(ChecksumJobTest, FailuresAndCancelAreReported)
         ScriptedBoxes::Box box;
     } kCases[] = {
         {"missing file", dir / "missing", false,
-         {FileFailure("Fail to open the file!", dir / "missing", "No such file or directory"), "Error",
+         {FileFailure("Fail to open the file!", dir / "missing", Reason(kNoSuchFile)), "Error",
           MB_ICONINFORMATION}},
         {"cancelled", dir / "big", true, {"Fail to calculate the checksum!", "Prompt", MB_ICONINFORMATION}},
+#ifndef _WIN32
         {"read error", "/proc/self/mem", false,
          {FileFailure("Fail to calculate the checksum!", "/proc/self/mem", "Input/output error"), "Prompt",
           MB_ICONINFORMATION}},
+#endif
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);

@@ -66,8 +66,10 @@ TEST(CompareEngineTest, AgreesWithCmpAndReportsAsTheProtocolSays)
         EXPECT_EQ(run.result, c.result);
         EXPECT_EQ(run.protocol, c.protocol);
         EXPECT_EQ(run.polls, c.polls);
+#ifndef _WIN32
         const int cmp = Shell("cmp -s '" + (dir / "one") + "' '" + (dir / "two") + "'");
         EXPECT_EQ(cmp == 0, c.result == OP_SUCCESS);
+#endif
     }
 }
 
@@ -75,8 +77,13 @@ TEST(CompareEngineTest, ASecondFileThatCannotBeOpenedSendsNothing)
 {
     TempDir dir;
     WriteFile(dir / "one", "same");
+    std::vector<std::string> seconds{dir / "missing", dir.path().string() + "/./one"};
+#ifndef _WIN32
+    // Wine, where the Windows build is tested, makes no symbolic links.
     std::filesystem::create_symlink(dir / "one", dir / "link");
-    for (const std::string& second : {dir / "missing", dir.path().string() + "/./one", dir / "link"}) {
+    seconds.push_back(dir / "link");
+#endif
+    for (const std::string& second : seconds) {
         SCOPED_TRACE(second);
         const CompareRun run = RunCompare(dir / "one", second);
         EXPECT_EQ(run.result, OP_OPEN_FAILED);
@@ -115,7 +122,7 @@ TEST(CompareJobTest, ReportsEachOutcomeInTheCataloguesWords)
     WriteFile(dir / "b", "same");
     WriteFile(dir / "c", "diff");
     const ScriptedBoxes::Box openFailed{
-        FileFailure("Fail to open the file!", dir / "missing", "No such file or directory"), "Error",
+        FileFailure("Fail to open the file!", dir / "missing", Reason(kNoSuchFile)), "Error",
         MB_ICONINFORMATION};
     const struct {
         const char* label;

@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -34,11 +32,6 @@ struct Scenario {
     // Checks what is on disk after any run, failed or not.
     std::function<void(const TempDir&)> checkFiles;
 };
-
-std::string Reason(int error)
-{
-    return std::strerror(error);
-}
 
 std::string OpenFailed(const std::string& text, const std::string& path, int error)
 {
@@ -203,7 +196,7 @@ TEST(FaultSweepTest, EveryFileCallOfEveryJobFailsSafely)
         }
         for (const auto& [call, count] : calls) {
             for (int k = 1; k <= count; ++k) {
-                for (const int error : {EIO, ENOSPC, EACCES}) {
+                for (const int error : {kIoError, kDiskFull, kAccessDenied}) {
                     SCOPED_TRACE("call kind " + std::to_string(static_cast<int>(call)) + ", number "
                                  + std::to_string(k) + ", " + Reason(error));
                     TempDir dir;
@@ -292,7 +285,7 @@ TEST(CancelSweepTest, ASplitCancelledAtEachPollKeepsWholePartsAndAPrefix)
             WriteFile(dir / "src", source);
             ScriptedBoxes boxes;
             RecordingWindow window;
-            const ScopedFileFault fault(FileCall::Close, closeFault, EIO);
+            const ScopedFileFault fault(FileCall::Close, closeFault, kIoError);
             CancelAtPoll(i);
             EXPECT_EQ(SplitThreadProc({dir / "src", dir.path().string(), partSize, window.GetSafeHwnd()}), 1u);
             EXPECT_EQ(boxes.shown.size(), 1u) << "a cancelled split shows no result";
@@ -322,7 +315,7 @@ TEST(CancelSweepTest, AJoinCancelledAtEachPollKeepsExactlyWhatWasCopied)
             }
             ScriptedBoxes boxes;
             RecordingWindow window;
-            const ScopedFileFault fault(FileCall::Close, closeFault, EIO);
+            const ScopedFileFault fault(FileCall::Close, closeFault, kIoError);
             CancelAtPoll(i);
             EXPECT_EQ(JoinThreadProc({paths, dir / "out", window.GetSafeHwnd()}), 1u);
             EXPECT_EQ(boxes.shown.size(), 1u) << "a cancelled join shows no result";

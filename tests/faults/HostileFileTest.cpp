@@ -22,6 +22,7 @@ namespace {
 
 constexpr std::size_t B = TRANSFER_BLOCK_SIZE;
 
+#ifndef _WIN32
 std::string Changed(const std::string& path)
 {
     return "The file " + path + " changed while it was being read!";
@@ -31,6 +32,7 @@ void Append(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
 }
+#endif
 
 // Runs job with boxes answered OK and returns the text of the last one.
 std::string LastBox(const std::function<void(HWND)>& job, ScriptedBoxes& boxes)
@@ -42,6 +44,7 @@ std::string LastBox(const std::function<void(HWND)>& job, ScriptedBoxes& boxes)
 
 } // namespace
 
+#ifndef _WIN32
 TEST(HostileFileTest, WhatIsNotARegularFileIsRefusedAtOnceInEveryRole)
 {
     const std::string refused = "Not a regular file";
@@ -95,7 +98,10 @@ TEST(HostileFileTest, WhatIsNotARegularFileIsRefusedAtOnceInEveryRole)
         EXPECT_TRUE(IsFree(dir / "src"));
     }
 }
+#endif
 
+// Wine, where the Windows build is tested, makes no symbolic links.
+#ifndef _WIN32
 TEST(HostileFileTest, ASymbolicLinkToARegularFileStillWorks)
 {
     TempDir dir;
@@ -105,6 +111,7 @@ TEST(HostileFileTest, ASymbolicLinkToARegularFileStillWorks)
     EXPECT_EQ(LastBox([&](HWND h) { ChecksumThreadProc({dir / "link", h}); }, boxes),
               "Succeed in calculating the checksum!");
 }
+#endif
 
 TEST(HostileFileTest, ANameMadeASourceAfterTheCheckIsNeverEmptied)
 {
@@ -114,14 +121,17 @@ TEST(HostileFileTest, ANameMadeASourceAfterTheCheckIsNeverEmptied)
         std::function<void(const TempDir&, HWND)> job;
         std::function<std::string(const TempDir&)> text;
     } kCases[] = {
+#ifndef _WIN32
         {"join destination made a symbolic link to a source",
          [](const TempDir& d) { std::filesystem::create_symlink(d / "src", d / "joined"); },
          [](const TempDir& d, HWND h) { JoinThreadProc({{d / "src"}, d / "joined", h}); },
          [](const TempDir&) { return std::string("The destination file is one of the source files!"); }},
+#endif
         {"join destination made a hard link to a source",
          [](const TempDir& d) { std::filesystem::create_hard_link(d / "src", d / "joined"); },
          [](const TempDir& d, HWND h) { JoinThreadProc({{d / "src"}, d / "joined", h}); },
          [](const TempDir&) { return std::string("The destination file is one of the source files!"); }},
+#ifndef _WIN32
         // Where the file system has no locks, only the check of the opened part keeps the source.
         {"part name made a hard link to the source, without locks",
          [](const TempDir& d) {
@@ -130,6 +140,7 @@ TEST(HostileFileTest, ANameMadeASourceAfterTheCheckIsNeverEmptied)
          },
          [](const TempDir& d, HWND h) { SplitThreadProc({d / "src", d.path().string(), 4, h}); },
          [](const TempDir& d) { return FileFailure("Fail to create the file", d / "src.0001", "The file is in use"); }},
+#endif
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
@@ -146,6 +157,8 @@ TEST(HostileFileTest, ANameMadeASourceAfterTheCheckIsNeverEmptied)
     }
 }
 
+// On Windows no other program can change a file while a job holds it.
+#ifndef _WIN32
 TEST(HostileFileTest, AFileChangedDuringTheJobIsReportedNeverASuccess)
 {
     const std::string four = RandomBytes(4 * B);
@@ -209,6 +222,7 @@ TEST(HostileFileTest, AFileChangedDuringTheJobIsReportedNeverASuccess)
         EXPECT_EQ(std::count(protocol.begin(), protocol.end(), "start"), std::count(protocol.begin(), protocol.end(), "end"));
     }
 }
+#endif
 
 TEST(HostileFileTest, EveryWrittenFileIsFlushedBeforeSuccessIsShown)
 {

@@ -121,7 +121,7 @@ TEST(JoinEngineTest, AFullDiskEndsTheJoinWithTheErrorKept)
 {
     TempDir dir;
     WriteFile(dir / "a", "bytes");
-    const ScopedFileFault full(FileCall::Write, 1, ENOSPC);
+    const ScopedFileFault full(FileCall::Write, 1, kDiskFull);
     RecordingWindow window;
     CLargeFile destination;
     ASSERT_TRUE(destination.Open(dir / "full", CFile::openCreateExclusive));

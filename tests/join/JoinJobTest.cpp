@@ -15,13 +15,6 @@ namespace {
 
 using Boxes = std::vector<ScriptedBoxes::Box>;
 
-ScriptedBoxes::Box Confirm(int count, unsigned long long total)
-{
-    return {std::to_string(count) + " files in total will be joined together into the destination file of "
-                + std::to_string(total) + " bytes. Are you sure?",
-            "Prompt", MB_OKCANCEL};
-}
-
 ScriptedBoxes::Box Error(const std::string& text)
 {
     return {text, "Error", MB_ICONINFORMATION};
@@ -40,7 +33,7 @@ TEST(JoinJobTest, JoinsAfterConfirmationAndReplacesAnExistingDestination)
     ScriptedBoxes boxes;
     RecordingWindow window;
     EXPECT_EQ(JoinThreadProc({{dir / "a", dir / "b", dir / "a"}, dir / "out", window.GetSafeHwnd()}), 0u);
-    EXPECT_EQ(boxes.shown, (Boxes{Confirm(3, 17), kSucceeded}));
+    EXPECT_EQ(boxes.shown, (Boxes{JoinConfirmation(3, 17), kSucceeded}));
     EXPECT_EQ(ReadFile(dir / "out"), "hello worldhello ");
 }
 
@@ -57,9 +50,9 @@ TEST(JoinJobTest, EndsBeforeWritingWhenTheCheckFailsOrTheAnswerIsNo)
         Boxes boxes;
         std::vector<std::string> protocol;
     } kCases[] = {
-        {"first source missing", {dir / "missing", dir / "a"}, IDOK, {Error("Fail to open file " + (dir / "missing") + "!\nNo such file or directory")}, {}},
-        {"a folder among the sources", {dir / "a", dir / "folder"}, IDOK, {Error("Fail to open file " + (dir / "folder") + "!\nIs a directory")}, {}},
-        {"confirmation declined", {dir / "a"}, IDCANCEL, {Confirm(1, 3)}, {"end"}},
+        {"first source missing", {dir / "missing", dir / "a"}, IDOK, {Error("Fail to open file " + (dir / "missing") + "!\n" + Reason(kNoSuchFile))}, {}},
+        {"a folder among the sources", {dir / "a", dir / "folder"}, IDOK, {Error("Fail to open file " + (dir / "folder") + "!\n" + FolderRefusal())}, {}},
+        {"confirmation declined", {dir / "a"}, IDCANCEL, {JoinConfirmation(1, 3)}, {"end"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
@@ -79,7 +72,10 @@ TEST(JoinJobTest, ADestinationThatIsASourceIsRefusedHoweverItIsWritten)
     WriteFile(dir / "a", "source a");
     WriteFile(dir / "b", "source b");
     std::filesystem::create_hard_link(dir / "b", dir / "hard");
+#ifndef _WIN32
+    // Wine, where the Windows build is tested, makes no symbolic links.
     std::filesystem::create_symlink(dir / "a", dir / "soft");
+#endif
     const struct {
         const char* label;
         std::string destination;
@@ -87,7 +83,9 @@ TEST(JoinJobTest, ADestinationThatIsASourceIsRefusedHoweverItIsWritten)
         {"same path", dir / "a"},
         {"another spelling", dir.path().string() + "/./b"},
         {"a hard link", dir / "hard"},
+#ifndef _WIN32
         {"a symbolic link", dir / "soft"},
+#endif
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
@@ -113,7 +111,7 @@ TEST(JoinJobTest, ASourceGoneAfterTheConfirmationKeepsTheOnesBeforeIt)
     };
     RecordingWindow window;
     EXPECT_EQ(JoinThreadProc({{dir / "a", dir / "b"}, dir / "out", window.GetSafeHwnd()}), 1u);
-    EXPECT_EQ(boxes.shown, (Boxes{Confirm(2, 11), Error(FileFailure("Fail to open the source file!", dir / "b", "No such file or directory"))}));
+    EXPECT_EQ(boxes.shown, (Boxes{JoinConfirmation(2, 11), Error(FileFailure("Fail to open the source file!", dir / "b", Reason(kNoSuchFile)))}));
     EXPECT_EQ(ReadFile(dir / "out"), "first");
 }
 
@@ -124,7 +122,7 @@ TEST(JoinJobTest, ADestinationThatCannotBeCreatedIsReported)
     ScriptedBoxes boxes;
     RecordingWindow window;
     EXPECT_EQ(JoinThreadProc({{dir / "a"}, dir / "no-such-folder/out", window.GetSafeHwnd()}), 1u);
-    EXPECT_EQ(boxes.shown, (Boxes{Confirm(1, 1), Error(FileFailure("Fail to open the destination file!", dir / "no-such-folder/out", "No such file or directory"))}));
+    EXPECT_EQ(boxes.shown, (Boxes{JoinConfirmation(1, 1), Error(FileFailure("Fail to open the destination file!", dir / "no-such-folder/out", Reason(kNoSuchFolder)))}));
     EXPECT_TRUE(window.messages.empty());
 }
 
@@ -137,10 +135,11 @@ TEST(JoinJobTest, ACancelShowsNothingAndKeepsTheCopiedPart)
     RecordingWindow window;
     window.CancelOnProgress();
     EXPECT_EQ(JoinThreadProc({{dir / "a"}, dir / "out", window.GetSafeHwnd()}), 1u);
-    EXPECT_EQ(boxes.shown, (Boxes{Confirm(1, bytes.size())}));
+    EXPECT_EQ(boxes.shown, (Boxes{JoinConfirmation(1, bytes.size())}));
     EXPECT_EQ(ReadFile(dir / "out"), bytes.substr(0, TRANSFER_BLOCK_SIZE));
 }
 
+#ifndef _WIN32
 TEST(JoinJobTest, PartsFromSplitAndFromThisProgramJoinBackExactly)
 {
     TempDir dir;
@@ -165,6 +164,7 @@ TEST(JoinJobTest, PartsFromSplitAndFromThisProgramJoinBackExactly)
         EXPECT_EQ(ReadFile(output), bytes);
     }
 }
+#endif
 
 TEST(NaturalOrderTest, NumbersCompareByValue)
 {

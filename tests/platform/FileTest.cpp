@@ -88,6 +88,7 @@ TEST(FileTest, ReadIsShortOnlyAtTheEndAndLengthIsSixtyFourBits)
 }
 
 
+#ifndef _WIN32
 TEST(FileTest, TakesTheStrongestLockTheFileSystemGives)
 {
     // NFS emulates flock with byte-range locks: an exclusive one needs a file
@@ -120,6 +121,7 @@ TEST(FileTest, TakesTheStrongestLockTheFileSystemGives)
         EXPECT_EQ(writer.Open(dir / "f", CFile::openCreateExclusive | CFile::modeNoTruncate), !c.keepsWritersOut);
     }
 }
+#endif
 
 TEST(FileTest, AFlushedFileLosesNothingWhenItsCloseFails)
 {
@@ -136,7 +138,7 @@ TEST(FileTest, AFlushedFileLosesNothingWhenItsCloseFails)
         file.Write("bytes", 5);
         if (c.flush)
             file.Flush();
-        const ScopedFileFault fault(FileCall::Close, 1, EIO);
+        const ScopedFileFault fault(FileCall::Close, 1, kIoError);
         bool threw = false;
         try {
             file.Close();

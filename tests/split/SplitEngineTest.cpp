@@ -160,6 +160,8 @@ TEST(SplitEngineTest, APartHeldByAnotherOpenerIsRefusedAndKeepsItsBytes)
     ASSERT_TRUE(holder.Open(PartPath(dir / "out", 2), CFile::openReadExclusive));
     RecordingWindow window;
     EXPECT_EQ(RunSplit(dir / "src", dir / "out", 10, 3, window).result, OP_CREATE_FAILED);
+    // Windows lets nobody read a file held exclusively.
+    holder.Close();
     EXPECT_EQ(ReadFile(PartPath(dir / "out", 2)), "held elsewhere");
 }
 
@@ -168,7 +170,7 @@ TEST(SplitEngineTest, AWriteErrorEndsTheSplitWithTheErrorKept)
     TempDir dir;
     WriteFile(dir / "src", RandomBytes(25));
     // Each part of 10 bytes takes one write.
-    const ScopedFileFault full(FileCall::Write, 2, ENOSPC);
+    const ScopedFileFault full(FileCall::Write, 2, kDiskFull);
     RecordingWindow window;
     CLargeFile file;
     ASSERT_TRUE(file.Open(dir / "src", CFile::openReadExclusive));

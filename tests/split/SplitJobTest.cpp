@@ -16,12 +16,6 @@ namespace {
 
 using Boxes = std::vector<ScriptedBoxes::Box>;
 
-ScriptedBoxes::Box Confirm(int pieces)
-{
-    return {"Source file will be splitted to " + std::to_string(pieces) + " pieces. Are you sure?", "Prompt",
-            MB_OKCANCEL};
-}
-
 const ScriptedBoxes::Box kSucceeded{"Succeed in splitting the file!", "Prompt", MB_ICONINFORMATION};
 
 } // namespace
@@ -33,10 +27,17 @@ TEST(SplitNamesTest, BasePathAndPartNames)
         const char* input;
         const char* base;
     } kCases[] = {
+#ifdef _WIN32
+        {"C:\\out", "C:\\data\\movie.avi", "C:\\out\\movie.avi"},
+        {"C:\\out\\", "C:\\data\\movie.avi", "C:\\out\\movie.avi"},
+        {"C:/out/", "C:/data/movie.avi", "C:/out/movie.avi"},
+        {"C:\\out", "movie.avi", "C:\\out\\movie.avi"},
+#else
         {"/out", "/data/movie.avi", "/out/movie.avi"},
         {"/out/", "/data/movie.avi", "/out/movie.avi"},
         {"/out//", "/data/movie.avi", "/out//movie.avi"},
         {"/out", "movie.avi", "/out/movie.avi"},
+#endif
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.outputDir);
@@ -57,14 +58,16 @@ TEST(SplitJobTest, TenBytesInPiecesOfThreeAfterConfirmation)
     ScriptedBoxes boxes;
     RecordingWindow window;
     EXPECT_EQ(SplitThreadProc({dir / "ten.bin", dir / "out", 3, window.GetSafeHwnd()}), 0u);
-    EXPECT_EQ(boxes.shown, (Boxes{Confirm(4), kSucceeded}));
+    EXPECT_EQ(boxes.shown, (Boxes{SplitConfirmation(4), kSucceeded}));
     const std::string base = dir / "out/ten.bin";
     EXPECT_EQ(ReadFile(PartPath(base, 1)), "012");
     EXPECT_EQ(ReadFile(PartPath(base, 3)), "678");
     EXPECT_EQ(ReadFile(PartPath(base, 4)), "9");
     EXPECT_FALSE(Exists(PartPath(base, 5)));
+#ifndef _WIN32
     // The parts join back with cat.
     EXPECT_EQ(Shell("cat '" + base + "'.0* | cmp -s - '" + (dir / "ten.bin") + "'"), 0);
+#endif
 }
 
 TEST(SplitJobTest, RefusalsAndDeclineWriteNothingAndSendNothing)
@@ -74,7 +77,7 @@ TEST(SplitJobTest, RefusalsAndDeclineWriteNothingAndSendNothing)
     WriteFile(dir / "10000.bin", std::string(10000, 'a'));
     WriteFile(dir / "empty.bin", "");
     const ScriptedBoxes::Box openFailed{
-        "Fail to open the source file!\n" + (dir / "missing.bin") + "\nNo such file or directory", "Error",
+        "Fail to open the source file!\n" + (dir / "missing.bin") + "\n" + Reason(kNoSuchFile), "Error",
         MB_ICONINFORMATION};
     const ScriptedBoxes::Box tooMany{
         "Source file will be splitted to more than 9999 pieces, which is not allowed!", "Error", MB_ICONINFORMATION};
@@ -85,7 +88,7 @@ TEST(SplitJobTest, RefusalsAndDeclineWriteNothingAndSendNothing)
         Boxes boxes;
     } kCases[] = {
         {"missing source", dir / "missing.bin", 1, {openFailed}},
-        {"9999 parts are asked about, and declined", dir / "9999.bin", 1, {Confirm(9999)}},
+        {"9999 parts are asked about, and declined", dir / "9999.bin", 1, {SplitConfirmation(9999)}},
         {"10000 parts are refused", dir / "10000.bin", 1, {tooMany}},
         {"parts of no bytes are refused", dir / "9999.bin", 0, {tooMany}},
         {"parts of no bytes of an empty file too", dir / "empty.bin", 0, {tooMany}},
@@ -109,7 +112,7 @@ TEST(SplitJobTest, AnEmptySourceIsConfirmedAsZeroPiecesAndWritesNoPart)
     ScriptedBoxes boxes;
     RecordingWindow window;
     EXPECT_EQ(SplitThreadProc({dir / "empty", dir.path().string(), 1048576, window.GetSafeHwnd()}), 0u);
-    EXPECT_EQ(boxes.shown, (Boxes{Confirm(0), kSucceeded}));
+    EXPECT_EQ(boxes.shown, (Boxes{SplitConfirmation(0), kSucceeded}));
     EXPECT_EQ(window.Protocol(), (std::vector<std::string>{"start", "end"}));
     EXPECT_FALSE(Exists(PartPath(dir / "empty", 1)));
 }
@@ -118,13 +121,13 @@ TEST(SplitJobTest, AFullDiskIsReportedWithPathAndReasonAndKeepsWhatWasWritten)
 {
     TempDir dir;
     WriteFile(dir / "src", RandomBytes(25));
-    const ScopedFileFault full(FileCall::Write, 2, ENOSPC);
+    const ScopedFileFault full(FileCall::Write, 2, kDiskFull);
     ScriptedBoxes boxes;
     RecordingWindow window;
     EXPECT_EQ(SplitThreadProc({dir / "src", dir.path().string(), 10, window.GetSafeHwnd()}), 1u);
     const Boxes expected{
-        Confirm(3),
-        {"Fail to write file " + (dir / "src.0002") + "!\nNo space left on device", "Error", MB_ICONINFORMATION}};
+        SplitConfirmation(3),
+        {"Fail to write file " + (dir / "src.0002") + "!\n" + Reason(kDiskFull), "Error", MB_ICONINFORMATION}};
     EXPECT_EQ(boxes.shown, expected);
     EXPECT_EQ(window.Protocol().back(), "end");
     EXPECT_EQ(std::filesystem::file_size(dir / "src.0001"), 10u);
@@ -138,7 +141,7 @@ TEST(SplitJobTest, ACancelShowsNoResult)
     RecordingWindow window;
     window.CancelOnProgress();
     EXPECT_EQ(SplitThreadProc({dir / "src", dir.path().string(), 400000, window.GetSafeHwnd()}), 1u);
-    EXPECT_EQ(boxes.shown, (Boxes{Confirm(3)}));
+    EXPECT_EQ(boxes.shown, (Boxes{SplitConfirmation(3)}));
     EXPECT_EQ(std::filesystem::file_size(dir / "src.0001"), TRANSFER_BLOCK_SIZE);
     EXPECT_FALSE(Exists(dir / "src.0002"));
 }
@@ -171,5 +174,7 @@ TEST(SplitJobTest, RunsOnAWorkerThreadAndItsPartsJoinBackWithCat)
     EXPECT_EQ(window.Protocol().front(), "start");
     EXPECT_EQ(window.Protocol().back(), "end");
     EXPECT_EQ(handlerThreads, std::vector<DWORD>(handlerThreads.size(), self));
+#ifndef _WIN32
     EXPECT_EQ(Shell("cd '" + dir.path().string() + "' && cat out/src.0* | cmp -s - src"), 0);
+#endif
 }

@@ -4,23 +4,39 @@
 #include "platform/File.h"
 
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#endif
+
 namespace testing_support {
 
 TempDir::TempDir()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "partwright-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
+    // Making the folder is what claims its name: a name taken elsewhere is
+    // passed over.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path candidate =
+            std::filesystem::temp_directory_path() / ("partwright-test-" + std::to_string(random()));
+        if (std::filesystem::create_directory(candidate)) {
+            m_path = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder");
+}
+
+std::string TempDir::operator/(const std::string& name) const
+{
+    const std::u8string full = (m_path / std::filesystem::path(std::u8string(name.begin(), name.end())).make_preferred()).u8string();
+    return std::string(full.begin(), full.end());
 }
 
 TempDir::~TempDir()
@@ -67,6 +83,21 @@ std::string FileFailure(const std::string& text, const std::string& path, const 
     return text + "\n" + path + "\n" + reason;
 }
 
+std::string Reason(int error)
+{
+    return CFileException(CFileException::openError, std::string(), error).GetReason();
+}
+
+std::string FolderRefusal()
+{
+#ifdef _WIN32
+    return "Not a regular file";
+#else
+    return Reason(EISDIR);
+#endif
+}
+
+#ifndef _WIN32
 void MakeFifo(const std::string& path)
 {
     if (::mkfifo(path.c_str(), 0666) != 0)
@@ -79,17 +110,21 @@ void MakeNullDevice(const std::string& path)
         std::filesystem::create_symlink("/dev/null", path);
 }
 
+#endif
+
 bool IsFree(const std::string& path)
 {
     CFile probe;
     return probe.Open(path, CFile::openReadExclusive);
 }
 
+#ifndef _WIN32
 int Shell(const std::string& command)
 {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#endif
 
 LRESULT RecordingWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -146,6 +181,19 @@ ScriptedBoxes::ScriptedBoxes()
 ScriptedBoxes::~ScriptedBoxes()
 {
     SetMessageBoxPresenter(std::move(m_previous));
+}
+
+ScriptedBoxes::Box SplitConfirmation(int pieces)
+{
+    return {"Source file will be splitted to " + std::to_string(pieces) + " pieces. Are you sure?", "Prompt",
+            MB_OKCANCEL};
+}
+
+ScriptedBoxes::Box JoinConfirmation(int count, unsigned long long total)
+{
+    return {std::to_string(count) + " files in total will be joined together into the destination file of "
+                + std::to_string(total) + " bytes. Are you sure?",
+            "Prompt", MB_OKCANCEL};
 }
 
 void PrintTo(const ScriptedBoxes::Box& box, std::ostream* out)

@@ -6,6 +6,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -24,7 +25,9 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
+    // The path of name inside the folder, in UTF-8 and with the system's own
+    // separators ('/' in name included).
+    std::string operator/(const std::string& name) const;
 
 private:
     std::filesystem::path m_path;
@@ -39,11 +42,33 @@ bool Exists(const std::string& path);
 // of their own.
 std::string FileFailure(const std::string& text, const std::string& path, const std::string& reason);
 
+// The system's numbers for the errors the tests provoke or inject.
+#ifdef _WIN32
+constexpr int kNoSuchFile = ERROR_FILE_NOT_FOUND;
+constexpr int kNoSuchFolder = ERROR_PATH_NOT_FOUND;
+constexpr int kDiskFull = ERROR_DISK_FULL;
+constexpr int kIoError = ERROR_IO_DEVICE;
+constexpr int kAccessDenied = ERROR_ACCESS_DENIED;
+#else
+constexpr int kNoSuchFile = ENOENT;
+constexpr int kNoSuchFolder = ENOENT;
+constexpr int kDiskFull = ENOSPC;
+constexpr int kIoError = EIO;
+constexpr int kAccessDenied = EACCES;
+#endif
+
+// The system's words for an error number, as the file layer reports them.
+std::string Reason(int error);
+// What a folder opened as a file is refused with.
+std::string FolderRefusal();
+
+#ifndef _WIN32
 // A FIFO with no writer: opening it to read, or with no reader to write,
 // would wait for the other side.
 void MakeFifo(const std::string& path);
 // A node of the null device, or where no node can be made a link to it.
 void MakeNullDevice(const std::string& path);
+#endif
 
 // Fails the k-th call of one kind of the file layer with error for its lifetime.
 class ScopedFileFault {
@@ -57,8 +82,10 @@ public:
 // True when no one holds the file: a job that has finished has let go of it.
 bool IsFree(const std::string& path);
 
+#ifndef _WIN32
 // Runs a shell command and returns its exit status.
 int Shell(const std::string& command);
+#endif
 
 struct Message {
     UINT message;
@@ -109,6 +136,10 @@ private:
 };
 
 void PrintTo(const ScriptedBoxes::Box& box, std::ostream* out);
+
+// The questions a split and a join ask before they write.
+ScriptedBoxes::Box SplitConfirmation(int pieces);
+ScriptedBoxes::Box JoinConfirmation(int count, unsigned long long total);
 
 // Removes every message waiting in the calling thread's queue; returns how many.
 int DrainThreadQueue();

@@ -1,0 +1,10 @@
+// The system's own words for one of its error numbers: strerror on POSIX,
+// FormatMessageW on Windows, without a closing period or line break.
+#pragma once
+
+#include <string>
+
+std::string SystemErrorText(int error);
+
+// The refusal of what is not a regular file, which has no error number.
+constexpr const char* kNotRegularFile = "Not a regular file";

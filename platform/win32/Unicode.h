@@ -1,0 +1,7 @@
+// Text crosses the Win32 boundary as UTF-16; inside the program it is UTF-8.
+#pragma once
+
+#include <string>
+
+std::wstring Widen(const std::string& text);
+std::string Narrow(const std::wstring& text);

@@ -1,0 +1,152 @@
+// What only the Windows file layer does: share modes against other programs,
+// paths past 260 characters, names beyond ASCII, and pipes and devices.
+
+#include "checksum/ChecksumJob.h"
+#include "core/Protocol.h"
+#include "join/JoinJob.h"
+#include "platform/File.h"
+#include "split/SplitJob.h"
+#include "split/SplitNames.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace testing_support;
+
+namespace {
+
+std::wstring Wide(const std::string& utf8)
+{
+    const std::u8string text(utf8.begin(), utf8.end());
+    return std::filesystem::path(text).wstring();
+}
+
+// The file's bytes, read by CFile itself, which takes any path.
+std::string ReadThrough(const std::string& path)
+{
+    CFile file;
+    if (!file.Open(path, CFile::openReadExclusive))
+        return "<cannot open>";
+    std::string bytes(static_cast<std::size_t>(file.GetLength()), '\0');
+    bytes.resize(file.Read(bytes.data(), bytes.size()));
+    return bytes;
+}
+
+void WriteThrough(const std::string& path, const std::string& bytes)
+{
+    CFile file;
+    ASSERT_TRUE(file.Open(path, CFile::openCreateExclusive));
+    file.Write(bytes.data(), bytes.size());
+    file.Close();
+}
+
+// Another program's open of the file, with the sharing it chooses.
+HANDLE OpenAsAnotherProgram(const std::string& path, DWORD access, DWORD share)
+{
+    return ::CreateFileW(Wide(path).c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+} // namespace
+
+TEST(WinFileTest, AnOpenAndAnotherProgramsOpenKeepEachOtherOut)
+{
+    TempDir dir;
+    const std::string path = dir / "held";
+    WriteFile(path, "precious");
+
+    // Another program holds the file, sharing reads only: no open of this
+    // program gets it, and a create does not empty it.
+    const HANDLE other = OpenAsAnotherProgram(path, GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    for (const unsigned flags : {CFile::openReadExclusive, CFile::openCreateExclusive}) {
+        SCOPED_TRACE(flags);
+        CFile file;
+        CFileException error;
+        EXPECT_FALSE(file.Open(path, flags, &error));
+        EXPECT_EQ(error.GetReason(), "The file is in use");
+        EXPECT_EQ(error.GetPath(), path);
+    }
+    ::CloseHandle(other);
+    EXPECT_EQ(ReadFile(path), "precious");
+
+    // This program holds it: another program cannot even read it.
+    CFile held;
+    ASSERT_TRUE(held.Open(path, CFile::openReadExclusive));
+    EXPECT_EQ(OpenAsAnotherProgram(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+}
+
+TEST(WinFileTest, PathsPastTwoHundredSixtyCharactersWorkInEveryJob)
+{
+    TempDir dir;
+    std::string folder = dir.path().string();
+    while (folder.size() < 300) {
+        folder += "\\" + std::string(60, 'd');
+        ASSERT_TRUE(::CreateDirectoryW((L"\\\\?\\" + Wide(folder)).c_str(), nullptr));
+    }
+    const std::string source = folder + "\\source.bin";
+    const std::string bytes = RandomBytes(1000);
+    WriteThrough(source, bytes);
+    EXPECT_EQ(ReadThrough(source), bytes);
+
+    ScriptedBoxes boxes;
+    RecordingWindow window;
+    EXPECT_EQ(SplitThreadProc({source, folder, 400, window.GetSafeHwnd()}), 0u);
+    const std::string base = folder + "\\source.bin";
+    EXPECT_EQ(JoinThreadProc({{PartPath(base, 1), PartPath(base, 2), PartPath(base, 3)}, folder + "/joined",
+                              window.GetSafeHwnd()}),
+              0u);
+    EXPECT_EQ(ReadThrough(folder + "\\joined"), bytes);
+    EXPECT_EQ(boxes.shown.back().text, "Succeed in joining the files!");
+}
+
+TEST(WinFileTest, NamesBeyondAsciiReachTheSystemIntact)
+{
+    TempDir dir;
+    const std::string name = "ünïcødé-файл-名前";
+    const std::string path = dir / name;
+    WriteThrough(path, "abc");
+    // The system knows the file by its own wide name.
+    EXPECT_NE(::GetFileAttributesW(Wide(path).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / std::filesystem::path(Wide(name))));
+
+    ScriptedBoxes boxes;
+    RecordingWindow window;
+    std::string digest;
+    window.onMessage = [&](const Message& m) {
+        if (m.message == WM_OPERATION_STATE && m.wParam != 0)
+            digest = reinterpret_cast<const char*>(m.wParam);
+    };
+    ChecksumThreadProc({path, window.GetSafeHwnd()});
+    EXPECT_EQ(digest, "900150983CD24FB0D6963F7D28E17F72");
+
+    CFile missing;
+    CFileException error;
+    EXPECT_FALSE(missing.Open(dir / (name + "-missing"), CFile::openReadExclusive, &error));
+    EXPECT_EQ(error.GetPath(), dir / (name + "-missing"));
+    EXPECT_EQ(error.GetReason(), Reason(kNoSuchFile));
+}
+
+TEST(WinFileTest, PipesDevicesAndFoldersAreRefusedAtOnce)
+{
+    TempDir dir;
+    const std::string pipe = "\\\\.\\pipe\\partwright-test-" + std::to_string(::GetCurrentProcessId());
+    // A pipe with a free instance: an open would connect to it, not wait.
+    const HANDLE server = ::CreateNamedPipeW(Wide(pipe).c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
+                                             PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    const std::string odd[] = {pipe, "\\\\.\\NUL", dir / "NUL", dir.path().string()};
+    for (const std::string& path : odd) {
+        for (const unsigned flags : {CFile::openReadExclusive, CFile::openCreateExclusive}) {
+            SCOPED_TRACE(path + (flags == CFile::openReadExclusive ? " to read" : " to create"));
+            CFile file;
+            CFileException error;
+            EXPECT_FALSE(file.Open(path, flags, &error));
+            EXPECT_FALSE(file.IsOpen());
+            EXPECT_EQ(error.GetReason(), "Not a regular file");
+        }
+    }
+    ::CloseHandle(server);
+}
