@@ -6,16 +6,15 @@
 #include "core/Protocol.h"
 #include "join/JoinJob.h"
 #include "split/SplitJob.h"
+#include "platform/Md5.h"
 #include "split/SplitNames.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 using namespace testing_support;
 
@@ -26,24 +25,46 @@ constexpr std::uint64_t GiB = 1ull << 30;
 // Writes bytes at offset without touching the rest of the (sparse) file.
 void WriteAt(const std::string& path, std::uint64_t offset, const std::string& bytes)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)),
-              static_cast<ssize_t>(bytes.size()));
-    ::close(fd);
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(file.good());
 }
 
-std::string Command(const std::string& command)
+#ifdef _WIN32
+// Windows has no md5sum: the system's MD5 service over the file as the
+// standard library reads it, in lower case as md5sum writes it.
+std::string Md5sum(const std::string& path)
+{
+    CMd5 md5;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> buffer(1 << 20);
+    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0)
+        md5.Update(buffer.data(), static_cast<std::size_t>(in.gcount()));
+    unsigned char value[CMd5::kDigestSize];
+    if (!md5.Final(value))
+        return {};
+    std::string text;
+    for (const unsigned char byte : value) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", byte);
+        text += hex;
+    }
+    return text;
+}
+#else
+std::string Md5sum(const std::string& path)
 {
     std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    if (FILE* pipe = ::popen(("md5sum '" + path + "'").c_str(), "r")) {
         char buffer[256];
         while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
             output += buffer;
         ::pclose(pipe);
     }
-    return output;
+    return output.substr(0, 32);
 }
+#endif
 
 } // namespace
 
@@ -89,7 +110,7 @@ TEST(BeyondFourGiBTest, SplitJoinCompareAndChecksumRoundTrip)
             digest = reinterpret_cast<const char*>(m.wParam);
     };
     ChecksumThreadProc({source, window.GetSafeHwnd()});
-    std::string expected = Command("md5sum '" + source + "'").substr(0, 32);
+    std::string expected = Md5sum(source);
     for (char& c : expected)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(digest, expected);
