@@ -4,6 +4,7 @@
 #   test  runs every test headless
 #   bench runs the throughput benchmark
 #   package [FOLDER] builds a Debian package of the program in FOLDER (build/package) and checks it
+#   windows cross-builds the code without windows for Windows, x86_64 and i686
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -40,6 +41,31 @@ run_tests() {
     shift
     ctest --test-dir "$dir" --output-on-failure --timeout 1800 -j2 "$@"
 }
+
+# The Windows side: Debian's mingw-w64 cross-compilers (posix threads, static
+# runtime), GoogleTest's source to build it for Windows, and Wine to run it.
+windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64)
+# Debian's Wine loader is not on the PATH.
+wine_dir=/usr/lib/wine
+
+# build_windows ARCH (x86_64 or i686): everything that builds for Windows, in build/windows-ARCH.
+build_windows() {
+    build "build/windows-$1" RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$1.cmake
+}
+
+# The code without windows cross-built for x86_64 and its tests run under Wine,
+# in a Wine prefix made afresh; leaves the files past 4 GiB out.
+test_windows() (
+    install_missing "${windows_packages[@]}"
+    build_windows x86_64
+    export WINEPREFIX="$PWD/build/windows-x86_64/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    rm -rf "$WINEPREFIX"
+    "$wine_dir/wine64" wineboot -i
+    status=0
+    run_tests build/windows-x86_64 -LE large || status=$?
+    "$wine_dir/wineserver" -k || true
+    exit $status
+)
 
 case "${1:-}" in
 run)
@@ -80,8 +106,14 @@ package)
     lintian --fail-on error "$dir"/partwright_*.deb
     ls "$dir"/partwright_*.deb
     ;;
+windows)
+    # i686 cannot run here: it is built, not run.
+    install_missing "${windows_packages[@]}"
+    build_windows x86_64
+    build_windows i686
+    ;;
 *)
-    echo "usage: $0 run|test|bench|package [FOLDER]" >&2
+    echo "usage: $0 run|test|bench|package [FOLDER]|windows" >&2
     exit 2
     ;;
 esac
