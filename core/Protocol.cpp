@@ -18,14 +18,46 @@ bool PollCancel()
     return PeekMessage(&msg, 0, 0, 0, PM_REMOVE) && msg.message == WM_OPERATION_CANCEL;
 }
 
+namespace {
+
+// done * 100 / total, rounded down, for any 64-bit sizes: done * 100 would
+// wrap for the largest files, and 32-bit targets have no wider integer. The
+// part below one whole total is multiplied by 100 bit by bit, keeping
+// rest * k = quotient * total + remainder with remainder < total.
+std::uint64_t PercentOf(std::uint64_t done, std::uint64_t total)
+{
+    const std::uint64_t rest = done % total;
+    std::uint64_t quotient = 0;
+    std::uint64_t remainder = 0;
+    for (int bit = 6; bit >= 0; --bit) {
+        quotient *= 2;
+        if (remainder >= total - remainder) {
+            remainder -= total - remainder;
+            ++quotient;
+        } else {
+            remainder *= 2;
+        }
+        if ((100 >> bit) & 1) {
+            if (remainder >= total - rest) {
+                remainder -= total - rest;
+                ++quotient;
+            } else {
+                remainder += rest;
+            }
+        }
+    }
+    return done / total * 100 + quotient;
+}
+
+} // namespace
+
 void ProgressMeter::Advance(std::uint64_t bytes)
 {
     m_done += bytes;
     // Nothing has a percentage of an empty total.
     if (m_total == 0)
         return;
-    // 128 bits: done * 100 must not wrap even for the largest files.
-    const auto percent = static_cast<std::uint32_t>(static_cast<unsigned __int128>(m_done) * 100 / m_total);
+    const auto percent = static_cast<std::uint32_t>(PercentOf(m_done, m_total));
     if (percent > m_lastPercent) {
         m_lastPercent = percent;
         SendMessage(m_hWnd, WM_OPERATION_PROGRESS, 0, percent);

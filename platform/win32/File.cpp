@@ -145,13 +145,6 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* pError
     return true;
 }
 
-std::size_t CFile::Read(void* buffer, std::size_t count)
-{
-    if (const int fault = TakeFileFault(FileCall::Read))
-        throw CFileException(CFileException::readError, m_path, fault);
-    return ReadFully(buffer, count);
-}
-
 std::size_t CFile::ReadFully(void* buffer, std::size_t count)
 {
     auto* at = static_cast<char*>(buffer);
@@ -169,13 +162,6 @@ std::size_t CFile::ReadFully(void* buffer, std::size_t count)
         done += n;
     }
     return done;
-}
-
-void CFile::Write(const void* buffer, std::size_t count)
-{
-    if (const int fault = TakeFileFault(FileCall::Write))
-        throw CFileException(CFileException::writeError, m_path, fault);
-    WriteFully(buffer, count);
 }
 
 void CFile::WriteFully(const void* buffer, std::size_t count)

@@ -1,5 +1,8 @@
+// What the file layer does the same way on every system: its errors, and the
+// fault seam in front of each read and write.
 #include "platform/File.h"
 
+#include "platform/FileFaults.h"
 #include "platform/SystemError.h"
 
 CFileException::CFileException(Cause cause, std::string path, int error)
@@ -23,4 +26,18 @@ CFileException CFileException::InUse(std::string path)
 CFileException CFileException::Changed(std::string path)
 {
     return CFileException(changedError, std::move(path), std::string());
+}
+
+std::size_t CFile::Read(void* buffer, std::size_t count)
+{
+    if (const int fault = TakeFileFault(FileCall::Read))
+        throw CFileException(CFileException::readError, m_path, fault);
+    return ReadFully(buffer, count);
+}
+
+void CFile::Write(const void* buffer, std::size_t count)
+{
+    if (const int fault = TakeFileFault(FileCall::Write))
+        throw CFileException(CFileException::writeError, m_path, fault);
+    WriteFully(buffer, count);
 }
