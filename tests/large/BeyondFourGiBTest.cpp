@@ -85,7 +85,7 @@ TEST(BeyondFourGiBTest, SplitJoinCompareAndChecksumRoundTrip)
     RecordingWindow window;
     std::filesystem::create_directory(dir / "parts");
     ASSERT_EQ(SplitThreadProc({source, dir / "parts", GiB, window.GetSafeHwnd()}), 0u);
-    EXPECT_EQ(boxes.shown.front().text, "Source file will be splitted to 5 pieces. Are you sure?");
+    EXPECT_EQ(boxes.shown.front(), SplitConfirmation(5));
     std::vector<std::string> parts;
     for (std::uint32_t k = 1; k <= 5; ++k) {
         parts.push_back(PartPath(dir / "parts/big.bin", k));
@@ -95,8 +95,7 @@ TEST(BeyondFourGiBTest, SplitJoinCompareAndChecksumRoundTrip)
     EXPECT_EQ(window.Progress().back(), 100);
 
     ASSERT_EQ(JoinThreadProc({parts, dir / "joined.bin", window.GetSafeHwnd()}), 0u);
-    EXPECT_EQ(boxes.shown[boxes.shown.size() - 2].text,
-              "5 files in total will be joined together into the destination file of 4294971393 bytes. Are you sure?");
+    EXPECT_EQ(boxes.shown[boxes.shown.size() - 2], JoinConfirmation(5, 4294971393));
     for (const std::string& part : parts)
         std::filesystem::remove(part);
 
