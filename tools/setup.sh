@@ -87,6 +87,9 @@ test)
     # not built for it, so the user interface is left out.
     build build/tsan Debug -DPARTWRIGHT_SANITIZE=thread -DPARTWRIGHT_UI=OFF
     TSAN_OPTIONS=halt_on_error=1 run_tests build/tsan -LE large
+    # The code without windows on Windows: x86_64 run under Wine, i686 built.
+    test_windows
+    build_windows i686
     ;;
 bench)
     install_missing
