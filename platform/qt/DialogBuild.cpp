@@ -19,6 +19,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // The up-down control without a buddy: two arrows that report a change of
@@ -61,6 +64,36 @@ private:
     {
         if (onDelta)
             onDelta(delta);
+    }
+};
+
+// The single-selection list box: its selection follows the focus frame. The
+// toolkit's list leaves a focus frame that arrived by Tab unselected, and a
+// key that keeps the frame where it is (Home on the first item) selects
+// nothing, so the buttons that act on the selection would find none.
+class ListBox : public QListWidget {
+public:
+    explicit ListBox(QWidget* parent) : QListWidget(parent)
+    {
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        static constexpr int kMoves[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp,
+                                         Qt::Key_PageDown};
+        if (std::find(std::begin(kMoves), std::end(kMoves), event->key()) == std::end(kMoves)) {
+            QListWidget::keyPressEvent(event);
+            return;
+        }
+        // Without a focus frame the keys start from the first item, not onto it.
+        if (!currentIndex().isValid() && count() > 0)
+            selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
+        QListWidget::keyPressEvent(event);
+        if (currentIndex().isValid() && !selectionModel()->isSelected(currentIndex()))
+            selectionModel()->setCurrentIndex(currentIndex(), QItemSelectionModel::ClearAndSelect);
     }
 };
 
@@ -126,12 +159,8 @@ QWidget* DialogBuilder::Make(const DialogControl& control)
         return MakeSpin(control);
     case DialogControl::Combo:
         return new QComboBox(&m_window);
-    case DialogControl::ListBox: {
-        auto* list = new QListWidget(&m_window);
-        list->setSelectionMode(QAbstractItemView::SingleSelection);
-        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        return list;
-    }
+    case DialogControl::ListBox:
+        return new ListBox(&m_window);
     case DialogControl::Progress: {
         auto* bar = new QProgressBar(&m_window);
         bar->setRange(0, 100);

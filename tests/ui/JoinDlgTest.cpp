@@ -2,8 +2,10 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiSupport.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 
 using namespace testing_support;
 
@@ -134,4 +136,47 @@ TEST_F(JoinDialogTest, JoinsTheListedFilesEndToEnd)
     EXPECT_EQ(AnswerBox(QMessageBox::Ok), confirm);
     EXPECT_EQ(AnswerBox(QMessageBox::Ok), InfoBox("Succeed in joining the files!", "Prompt"));
     EXPECT_EQ(ReadFile(dir / "out"), "left rightleft ");
+}
+
+TEST_F(JoinDialogTest, KeysMoveTheSelectionWithTheFocus)
+{
+    constexpr struct {
+        const char* label;
+        int selected;
+        Qt::Key key;
+        int selectedAfter;
+    } kCases[] = {
+        {"home from the last", 2, Qt::Key_Home, 0},
+        {"end from the first", 0, Qt::Key_End, 2},
+        {"down from the first", 0, Qt::Key_Down, 1},
+        {"up from the last", 2, Qt::Key_Up, 1},
+        {"up on the first", 0, Qt::Key_Up, 0},
+        {"down on the last", 2, Qt::Key_Down, 2},
+        {"home with nothing selected", -1, Qt::Key_Home, 0},
+        {"end with nothing selected", -1, Qt::Key_End, 2},
+        {"down with nothing selected", -1, Qt::Key_Down, 1},
+        {"up with nothing selected", -1, Qt::Key_Up, 0},
+    };
+    QApplication::setActiveWindow(dialog.GetWindow());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.GetWindow()));
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        Fill({"a", "b", "c"});
+        dialog.SetCurSel(IDC_JOIN_SOURCES, c.selected);
+        // Tabbing in puts the focus frame on the first item without selecting it.
+        Control(dialog, IDC_JOIN_DESTINATION)->setFocus(Qt::TabFocusReason);
+        List()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(List(), c.key);
+        EXPECT_EQ(dialog.GetCurSel(IDC_JOIN_SOURCES), c.selectedAfter);
+        EXPECT_EQ(List()->currentRow(), c.selectedAfter);
+    }
+    // The key's selection is the one the buttons act on.
+    Fill({"a", "b", "c"});
+    dialog.SetCurSel(IDC_JOIN_SOURCES, -1);
+    Control(dialog, IDC_JOIN_DESTINATION)->setFocus(Qt::TabFocusReason);
+    List()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(List(), Qt::Key_Home);
+    ClickButton(dialog, IDC_JOIN_MOVE_DOWN);
+    EXPECT_EQ(Items(), (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ(dialog.GetCurSel(IDC_JOIN_SOURCES), 1);
 }
