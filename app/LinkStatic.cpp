@@ -8,6 +8,7 @@ void CLinkStatic::Init()
 {
     m_linkHot = false;
     m_linkRect = m_dialog.GetDlgItemRect(IDC_LINK);
+    m_dialog.SetDlgItemLink(IDC_LINK);
     m_dialog.InvalidateDlgItem(IDC_LINK);
 }
 

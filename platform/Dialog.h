@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+// Windows has its own of these, with the same values.
+#ifndef _WIN32
 constexpr unsigned MB_ICONEXCLAMATION = 0x0030;
 
 // Key and button flags of a mouse message.
@@ -23,6 +25,7 @@ constexpr unsigned MK_RBUTTON = 0x0002;
 constexpr unsigned MK_SHIFT = 0x0004;
 constexpr unsigned MK_CONTROL = 0x0008;
 constexpr unsigned MK_MBUTTON = 0x0010;
+#endif
 
 struct CPoint {
     int x = 0;
@@ -95,6 +98,8 @@ public:
     void EnableDlgItem(int id, bool enable);
     bool IsDlgItemEnabled(int id) const;
     void SetDlgItemFont(int id, const CFont& font);
+    // Announces a static to assistive technology as a link.
+    void SetDlgItemLink(int id);
     void SetFocusDlgItem(int id);
     // Where the control is, in the dialog's client coordinates.
     CRect GetDlgItemRect(int id) const;

@@ -3,6 +3,7 @@
 #include "platform/qt/DialogTemplate.h"
 #include "platform/qt/DialogWindow.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
@@ -27,6 +28,7 @@ namespace {
 // The up-down control without a buddy: two arrows that report a change of
 // position, -1 for up and +1 for down, and leave the number to the dialog.
 class SpinArrows : public QWidget {
+    Q_OBJECT
 public:
     explicit SpinArrows(QWidget* parent) : QWidget(parent)
     {
@@ -97,6 +99,69 @@ protected:
     }
 };
 
+// A static of a template, for assistive technology to tell from the toolkit's labels.
+class StaticText : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+};
+
+// A combo box of a template, for assistive technology to name by its label.
+class ComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+};
+
+// A static that the dialog marks as a link, named by the address it shows.
+class LinkAccessible : public QAccessibleWidget {
+public:
+    explicit LinkAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<QLabel*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+// The toolkit names a combo box by its current item and leaves its label to
+// a relation, which one label cannot give the three fields it names here.
+class ComboAccessible : public QAccessibleWidget {
+public:
+    explicit ComboAccessible(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return static_cast<QComboBox*>(widget())->currentText();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+// Asked before the toolkit's own, by the most derived class first.
+QAccessibleInterface* AccessibleFor(const QString&, QObject* object)
+{
+    if (auto* spin = qobject_cast<SpinArrows*>(object))
+        return new QAccessibleWidget(spin, QAccessible::SpinBox);
+    if (auto* combo = qobject_cast<ComboBox*>(object))
+        return new ComboAccessible(combo);
+    if (auto* label = qobject_cast<StaticText*>(object); label && label->property(kLinkProperty).toBool())
+        return new LinkAccessible(label);
+    return nullptr;
+}
+
+// The name a label gives the field it stands before: its text without the
+// colon, half- or full-width, that ends it.
+QString FieldName(const std::string& label)
+{
+    QString name = QString::fromStdString(label).trimmed();
+    if (name.endsWith(u':') || name.endsWith(u'\uFF1A'))
+        name.chop(1);
+    return name.trimmed();
+}
+
 QFont DialogFont()
 {
     QFont font = QApplication::font();
@@ -127,6 +192,9 @@ public:
 
     QWidget* Make(const DialogControl& control);
     void Place(QWidget* widget, const DialogControl& control) const;
+    // Names a field for assistive technology after the static or group box
+    // that stands last before it in the template.
+    void Announce(QWidget* widget, const DialogControl& control);
 
 private:
     QWidget* MakeStatic(const DialogControl& control);
@@ -140,6 +208,7 @@ private:
     // The dialog's default button is the first one the template marks as
     // default; the toolkit would take the last.
     bool m_defaultTaken = false;
+    std::string m_label;
 };
 
 QWidget* DialogBuilder::Make(const DialogControl& control)
@@ -158,7 +227,7 @@ QWidget* DialogBuilder::Make(const DialogControl& control)
     case DialogControl::Spin:
         return MakeSpin(control);
     case DialogControl::Combo:
-        return new QComboBox(&m_window);
+        return new ComboBox(&m_window);
     case DialogControl::ListBox:
         return new ListBox(&m_window);
     case DialogControl::Progress: {
@@ -174,7 +243,7 @@ QWidget* DialogBuilder::Make(const DialogControl& control)
 
 QWidget* DialogBuilder::MakeStatic(const DialogControl& control)
 {
-    auto* label = new QLabel(&m_window);
+    auto* label = new StaticText(&m_window);
     const QString text = QString::fromStdString(control.text);
     if (control.kind == DialogControl::Bitmap) {
         label->setPixmap(QPixmap(text));
@@ -235,6 +304,25 @@ QWidget* DialogBuilder::MakeSpin(const DialogControl& control)
     return spin;
 }
 
+void DialogBuilder::Announce(QWidget* widget, const DialogControl& control)
+{
+    switch (control.kind) {
+    case DialogControl::Static:
+    case DialogControl::GroupBox:
+        if (!control.text.empty())
+            m_label = control.text;
+        break;
+    case DialogControl::Edit:
+    case DialogControl::Spin:
+    case DialogControl::Combo:
+    case DialogControl::ListBox:
+        widget->setAccessibleName(FieldName(m_label));
+        break;
+    default:
+        break;
+    }
+}
+
 void DialogBuilder::Place(QWidget* widget, const DialogControl& control) const
 {
     QRect place = ToPixels(control.rect);
@@ -266,6 +354,7 @@ bool CDialog::Build()
     const std::optional<DialogTemplate> dialogTemplate = LoadDialogTemplate(m_templateId);
     if (!dialogTemplate)
         return false;
+    [[maybe_unused]] static const bool accessibleKinds = (QAccessible::installFactory(AccessibleFor), true);
     delete m_window;
     m_window = new Window(this, g_modalStack.empty() ? nullptr : g_modalStack.back());
     m_window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -283,6 +372,7 @@ bool CDialog::Build()
         QWidget* widget = builder.Make(control);
         widget->setObjectName(QString::number(control.id));
         builder.Place(widget, control);
+        builder.Announce(widget, control);
         if (control.id > 0)
             m_window->items[control.id] = widget;
     }
@@ -330,3 +420,4 @@ void CDialog::EndDialog(int result)
         m_window->done(result);
 }
 
+#include "DialogBuild.moc"

@@ -2,6 +2,7 @@
 
 #include "platform/qt/DialogWindow.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -76,6 +77,17 @@ void CDialog::SetDlgItemFont(int id, const CFont& font)
         qfont.setPixelSize(pixels);
     } while (QFontMetrics(qfont).height() > font.m_nHeight && --pixels > 1);
     item->setFont(qfont);
+}
+
+void CDialog::SetDlgItemLink(int id)
+{
+    auto* label = Find<QLabel>(id);
+    if (label == nullptr)
+        return;
+    label->setProperty(kLinkProperty, true);
+    // An interface made before the mark would go on telling a plain static.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(label))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 void CDialog::SetFocusDlgItem(int id)

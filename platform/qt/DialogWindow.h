@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+// The property that marks a static as a link for assistive technology.
+inline constexpr char kLinkProperty[] = "partwrightLink";
+
 class QContextMenuEvent;
 class QMouseEvent;
 
