@@ -1,8 +1,13 @@
 #include "platform/Messages.h"
 
+#include "platform/win32/MessageTarget.h"
+
 #include <process.h>
 
 namespace {
+
+// The window the next CreateHandle on this thread takes instead of making one.
+thread_local HWND t_attaching = nullptr;
 
 constexpr wchar_t kClassName[] = L"PartwrightMessageTarget";
 
@@ -51,6 +56,11 @@ unsigned __stdcall RunThread(void* param)
     return proc();
 }
 
+bool IsMessageOnlyWindow(HWND window)
+{
+    return ::GetClassWord(window, GCW_ATOM) == TargetClass();
+}
+
 } // namespace
 
 CMessageTarget::~CMessageTarget()
@@ -58,10 +68,23 @@ CMessageTarget::~CMessageTarget()
     DestroyHandle();
 }
 
+HWND AttachHandle(CMessageTarget& target, HWND window)
+{
+    t_attaching = window;
+    const HWND handle = target.CreateHandle();
+    t_attaching = nullptr;
+    return handle;
+}
+
 HWND CMessageTarget::CreateHandle()
 {
     if (m_hWnd != nullptr)
         return m_hWnd;
+    if (t_attaching != nullptr) {
+        // A window of its own, whose procedure passes the messages on.
+        m_hWnd = t_attaching;
+        return m_hWnd;
+    }
     // A message-only window: no frame, no broadcasts, owned by this thread.
     m_hWnd = ::CreateWindowExW(0, MAKEINTATOM(TargetClass()), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                ThisModule(), nullptr);
@@ -74,8 +97,11 @@ void CMessageTarget::DestroyHandle()
 {
     if (m_hWnd == nullptr)
         return;
-    ::SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
-    ::DestroyWindow(m_hWnd);
+    // An attached window belongs to whoever made it; only the object lets go of it.
+    if (IsMessageOnlyWindow(m_hWnd)) {
+        ::SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
+        ::DestroyWindow(m_hWnd);
+    }
     m_hWnd = nullptr;
 }
 

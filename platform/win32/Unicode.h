@@ -5,3 +5,7 @@
 
 std::wstring Widen(const std::string& text);
 std::string Narrow(const std::wstring& text);
+
+// A path from the system as the program writes paths: UTF-8, with '/',
+// which the system takes as well.
+std::string ProgramPath(const std::wstring& path);

@@ -5,5 +5,12 @@
 
 // The program's own functions of these names take UTF-8 text and keep their
 // names; the system's are called by their wide names.
-#undef MessageBox
+#undef CreateFont
+#undef GetDlgItemText
 #undef LoadString
+#undef MessageBox
+#undef SetDlgItemText
+// The font weights are the program's CFont's own constants, of the same values.
+#undef FW_BOLD
+#undef FW_NORMAL
+#undef FW_SEMIBOLD

@@ -1,0 +1,157 @@
+#include "platform/Shell.h"
+
+#include "platform/Dialog.h"
+#include "platform/MessageBox.h"
+#include "platform/win32/DialogWindow.h"
+#include "platform/win32/Unicode.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <objbase.h>
+#include <shellapi.h>
+#include <shobjidl.h>
+
+// The program's own, which takes UTF-8 text.
+#undef ShellExecute
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+HWND OwnerWindow(CDialog* owner)
+{
+    return owner != nullptr && owner->GetWindow() != nullptr ? owner->GetWindow()->hwnd : nullptr;
+}
+
+// "label|pattern|...||" as the system's list of pairs, each part ended by a
+// null and the list by another; an empty pattern lists every file.
+std::wstring SystemFilter(const std::string& filter)
+{
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t bar = filter.find('|', start);
+        parts.push_back(filter.substr(start, bar - start));
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+    std::wstring result;
+    for (std::size_t i = 0; i + 1 < parts.size() && !parts[i].empty(); i += 2) {
+        result += Widen(parts[i]) + L'\0';
+        result += (parts[i + 1].empty() ? std::wstring(L"*") : Widen(parts[i + 1])) + L'\0';
+    }
+    return result + L'\0';
+}
+
+// Runs the system's file chooser; the names chosen, none when cancelled.
+std::vector<std::string> RunFileChooser(CDialog* owner, const std::string& title, const std::string& filter,
+                                        DWORD flags)
+{
+    const std::wstring wideTitle = Widen(title);
+    const std::wstring wideFilter = SystemFilter(filter);
+    // Room for many names chosen at once.
+    std::wstring buffer(32 * 1024, L'\0');
+    OPENFILENAMEW chooser{};
+    chooser.lStructSize = sizeof chooser;
+    chooser.hwndOwner = OwnerWindow(owner);
+    chooser.lpstrFilter = wideFilter.c_str();
+    chooser.nFilterIndex = 1;
+    chooser.lpstrFile = buffer.data();
+    chooser.nMaxFile = static_cast<DWORD>(buffer.size());
+    chooser.lpstrTitle = wideTitle.empty() ? nullptr : wideTitle.c_str();
+    // A dotfile, or a hidden file, is a file like any other.
+    chooser.Flags = flags | OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_FORCESHOWHIDDEN;
+    if (!::GetOpenFileNameW(&chooser))
+        return {};
+    // One name is a whole path; several are the folder, then each name in it.
+    std::vector<std::wstring> names;
+    for (const wchar_t* name = buffer.c_str(); *name != L'\0'; name += std::wcslen(name) + 1)
+        names.emplace_back(name);
+    std::vector<std::string> paths;
+    if (names.size() == 1)
+        paths.push_back(ProgramPath(names.front()));
+    for (std::size_t i = 1; i < names.size(); ++i)
+        paths.push_back(ProgramPath(names.front() + L'\\' + names[i]));
+    return paths;
+}
+
+} // namespace
+
+void InitPlatform(char*)
+{
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
+                                        ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_UPDOWN_CLASS};
+    ::InitCommonControlsEx(&controls);
+    SetMessageBoxPresenter(PresentSystemMessageBox);
+}
+
+void ExitProgram(int code)
+{
+    // Nobody answers from now on: a worker's box is a Cancel.
+    SetMessageBoxPresenter({});
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
+
+bool ChooseOpenFile(CDialog* owner, const std::string& title, const std::string& filter, std::string& path,
+                    bool mustExist)
+{
+    const std::vector<std::string> paths =
+        RunFileChooser(owner, title, filter, mustExist ? OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST : OFN_PATHMUSTEXIST);
+    if (paths.empty())
+        return false;
+    path = paths.front();
+    return true;
+}
+
+bool ChooseOpenFiles(CDialog* owner, const std::string& title, const std::string& filter,
+                     std::vector<std::string>& paths)
+{
+    paths = RunFileChooser(owner, title, filter, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST);
+    return !paths.empty();
+}
+
+bool ChooseFolder(CDialog* owner, const std::string& title, std::string& path)
+{
+    // The chooser is a COM object: this thread joins a single-threaded
+    // apartment for as long as it runs.
+    const HRESULT joined = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    IFileOpenDialog* chooser = nullptr;
+    bool chosen = false;
+    if (SUCCEEDED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&chooser)))) {
+        FILEOPENDIALOGOPTIONS options = 0;
+        chooser->GetOptions(&options);
+        chooser->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_FORCESHOWHIDDEN);
+        if (!title.empty())
+            chooser->SetTitle(Widen(title).c_str());
+        IShellItem* folder = nullptr;
+        if (SUCCEEDED(chooser->Show(OwnerWindow(owner))) && SUCCEEDED(chooser->GetResult(&folder))) {
+            wchar_t* name = nullptr;
+            if (SUCCEEDED(folder->GetDisplayName(SIGDN_FILESYSPATH, &name))) {
+                path = ProgramPath(name);
+                chosen = true;
+                ::CoTaskMemFree(name);
+            }
+            folder->Release();
+        }
+        chooser->Release();
+    }
+    if (SUCCEEDED(joined))
+        ::CoUninitialize();
+    return chosen;
+}
+
+void ShellExecute(const std::string& text)
+{
+    ::ShellExecuteW(nullptr, L"open", Widen(text).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void SetClassCursor(bool hand)
+{
+    const HCURSOR cursor = ::LoadCursorW(nullptr, hand ? IDC_HAND : IDC_ARROW);
+    // Every dialog of the program is of the system's one dialog class.
+    if (const HWND window = TopModalWindow())
+        ::SetClassLongPtrW(window, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(cursor));
+    ::SetCursor(cursor);
+}
