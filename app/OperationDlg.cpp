@@ -63,14 +63,31 @@ void COperationDlg::EnableStep(int id)
         EnableDlgItem(id, true);
 }
 
+bool COperationDlg::ChooseFile(std::string& path, bool mustExist)
+{
+    return ChooseOpenFile(this, LoadString(IDS_CHOOSER_TITLE), LoadString(IDS_FILE_FILTER), path, mustExist);
+}
+
+void COperationDlg::TakeFile(int fieldId, int enableId, const std::string& path)
+{
+    SetDlgItemText(fieldId, path);
+    EnableStep(enableId);
+}
+
 bool COperationDlg::BrowseInto(int fieldId, int enableId, bool mustExist)
 {
     std::string path;
-    if (!ChooseOpenFile(this, LoadString(IDS_CHOOSER_TITLE), LoadString(IDS_FILE_FILTER), path, mustExist))
+    if (!ChooseFile(path, mustExist))
         return false;
-    SetDlgItemText(fieldId, path);
-    EnableStep(enableId);
+    TakeFile(fieldId, enableId, path);
     return true;
+}
+
+void COperationDlg::MapDropInto(int fieldId, int enableId)
+{
+    MapDropFiles(fieldId, DropKind::File, [this, fieldId, enableId](const std::vector<std::string>& paths) {
+        TakeFile(fieldId, enableId, paths.front());
+    });
 }
 
 LRESULT COperationDlg::OnOperationState(WPARAM wParam, LPARAM lParam)

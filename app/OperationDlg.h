@@ -7,6 +7,7 @@
 #include "res/DialogIds.h"
 
 #include <functional>
+#include <string>
 
 // The bold title font of the hub and the four operation dialogs.
 void CreateTitleFont(CFont& font);
@@ -28,9 +29,15 @@ protected:
     // running job to end.
     void EnableStep(int id);
 
-    // Lets the person choose a file; on OK puts its path into the edit field
-    // and enables the control. Without mustExist a new name may be typed.
+    // Lets the person choose a file; false when they cancel. Without
+    // mustExist a new name may be typed.
+    bool ChooseFile(std::string& path, bool mustExist = true);
+    // Puts a chosen or dropped file's path into the edit field and enables the control.
+    void TakeFile(int fieldId, int enableId, const std::string& path);
+    // Takes the file the person chooses as TakeFile does.
     bool BrowseInto(int fieldId, int enableId, bool mustExist = true);
+    // Takes a file dropped on the edit field as a chosen one.
+    void MapDropInto(int fieldId, int enableId);
 
     // Called on WM_OPERATION_STATE 0, after the frame is hidden, with its wParam.
     virtual void OnOperationFinished(WPARAM) {}

@@ -9,6 +9,8 @@ CChecksumDlg::CChecksumDlg() : COperationDlg(IDD_CHECKSUM, IDC_CHECKSUM_START)
     MapClicked(IDC_CHECKSUM_START, [this] { OnStartChecksum(); });
     MapClicked(IDC_CHECKSUM_CLOSE, [this] { OnOK(); });
     MapChange(IDC_CHECKSUM_FILE, [this] { OnFileChange(); });
+    MapDropFiles(IDC_CHECKSUM_FILE, DropKind::File,
+                 [this](const std::vector<std::string>& paths) { TakeChecksumFile(paths.front()); });
 }
 
 void CChecksumDlg::OnOperationFinished(WPARAM wParam)
@@ -26,8 +28,14 @@ void CChecksumDlg::OnFileChange()
 
 void CChecksumDlg::OnBrowseFile()
 {
-    if (!BrowseInto(IDC_CHECKSUM_FILE, IDC_CHECKSUM_START))
-        return;
+    std::string path;
+    if (ChooseFile(path))
+        TakeChecksumFile(path);
+}
+
+void CChecksumDlg::TakeChecksumFile(const std::string& path)
+{
+    TakeFile(IDC_CHECKSUM_FILE, IDC_CHECKSUM_START, path);
     SetDlgItemText(IDC_CHECKSUM_DIGEST, "");
 }
 

@@ -21,4 +21,6 @@ private:
     void OnBrowseFile();
     void OnStartChecksum();
     void OnFileChange();
+    // A chosen or dropped file: a digest shown is another file's.
+    void TakeChecksumFile(const std::string& path);
 };

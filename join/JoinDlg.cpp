@@ -16,16 +16,24 @@ CJoinDlg::CJoinDlg() : COperationDlg(IDD_JOIN, IDC_JOIN_START)
     MapClicked(IDC_JOIN_DELETE, [this] { OnDelete(); });
     MapClicked(IDC_JOIN_DELETE_ALL, [this] { OnDeleteAll(); });
     MapClicked(IDC_JOIN_START, [this] { OnStartJoin(); });
+    MapDropFiles(IDC_JOIN_SOURCES, DropKind::Files,
+                 [this](const std::vector<std::string>& paths) { AddSources(paths); });
+    MapDropInto(IDC_JOIN_DESTINATION, IDC_JOIN_START);
 }
 
 void CJoinDlg::OnSelectFiles()
 {
     std::vector<std::string> paths;
-    if (!ChooseOpenFiles(this, LoadString(IDS_CHOOSER_TITLE), LoadString(IDS_FILE_FILTER), paths))
-        return;
+    if (ChooseOpenFiles(this, LoadString(IDS_CHOOSER_TITLE), LoadString(IDS_FILE_FILTER), paths))
+        AddSources(paths);
+}
+
+void CJoinDlg::AddSources(const std::vector<std::string>& paths)
+{
     // Parts chosen together go in the order of their numbers: .0002 before .0010.
-    std::sort(paths.begin(), paths.end(), NaturalLess);
-    for (const std::string& path : paths)
+    std::vector<std::string> ordered = paths;
+    std::sort(ordered.begin(), ordered.end(), NaturalLess);
+    for (const std::string& path : ordered)
         AddString(IDC_JOIN_SOURCES, path);
     EnableDlgItem(IDC_JOIN_DST_FILE, true);
 }

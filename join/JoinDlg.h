@@ -22,6 +22,8 @@ private:
     void OnDelete();
     void OnDeleteAll();
     void OnStartJoin();
+    // Chosen or dropped files, appended to the list.
+    void AddSources(const std::vector<std::string>& paths);
 
     // Moves the selected item one place by step, when there is room.
     void MoveSelection(int step);

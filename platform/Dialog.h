@@ -64,6 +64,13 @@ public:
 };
 
 
+// What a control takes when files are dropped on it from a file manager.
+enum class DropKind {
+    File,   // one file
+    Files,  // one file or several
+    Folder, // one folder
+};
+
 class CDialog : public CMessageTarget {
 public:
     explicit CDialog(int templateId);
@@ -136,6 +143,9 @@ protected:
     // The text colour of a static; no value keeps the default.
     void MapCtlColor(std::function<std::optional<CColor>(int id)> handler);
     void MapSysCommand(std::function<void(UINT command)> handler);
+    // Files or a folder dropped on the control, their paths as a chooser
+    // gives them; any other drop is refused before it is made.
+    void MapDropFiles(int id, DropKind kind, std::function<void(const std::vector<std::string>& paths)> handler);
 
 private:
     friend class Window;
@@ -156,4 +166,5 @@ private:
     std::function<void(unsigned, CPoint)> m_lButtonDown;
     std::function<std::optional<CColor>(int)> m_ctlColor;
     std::function<void(UINT)> m_sysCommand;
+    std::map<int, std::pair<DropKind, std::function<void(const std::vector<std::string>&)>>> m_dropFiles;
 };

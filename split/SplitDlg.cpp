@@ -13,6 +13,14 @@ CSplitDlg::CSplitDlg() : COperationDlg(IDD_SPLIT, IDC_SPLIT_START)
     MapClicked(IDC_SPLIT_START, [this] { OnStartSplit(); });
     MapDeltaPos(IDC_SPLIT_SPIN, [this](int delta) { OnSizeSpin(delta); });
     MapChange(IDC_SPLIT_SIZE, [this] { OnSizeChange(); });
+    MapDropFiles(IDC_SPLIT_INPUT_FILE, DropKind::File, [this](const std::vector<std::string>& paths) {
+        UpdateData(true);
+        TakeInputFile(paths.front());
+    });
+    MapDropFiles(IDC_SPLIT_OUTPUT_DIR, DropKind::Folder, [this](const std::vector<std::string>& paths) {
+        UpdateData(true);
+        TakeOutputDir(paths.front());
+    });
 }
 
 void CSplitDlg::DoDataExchange(CDataExchange& dx)
@@ -40,8 +48,12 @@ void CSplitDlg::OnBrowseInput()
 {
     UpdateData(true);
     std::string path;
-    if (!ChooseOpenFile(this, LoadString(IDS_CHOOSER_TITLE), LoadString(IDS_FILE_FILTER), path))
-        return;
+    if (ChooseFile(path))
+        TakeInputFile(path);
+}
+
+void CSplitDlg::TakeInputFile(const std::string& path)
+{
     SetDlgItemText(IDC_SPLIT_INPUT_FILE, path);
     if (const auto separator = path.rfind('/'); separator != std::string::npos) {
         for (const int id : {IDC_SPLIT_OUTPUT_DIR, IDC_SPLIT_BROWSE_OUTPUT, IDC_SPLIT_START})
@@ -55,8 +67,12 @@ void CSplitDlg::OnBrowseOutputDir()
 {
     UpdateData(true);
     std::string folder;
-    if (!ChooseFolder(this, LoadString(IDS_FOLDER_CHOOSER_TITLE), folder) || folder.empty())
-        return;
+    if (ChooseFolder(this, LoadString(IDS_FOLDER_CHOOSER_TITLE), folder) && !folder.empty())
+        TakeOutputDir(folder);
+}
+
+void CSplitDlg::TakeOutputDir(const std::string& folder)
+{
     SetDlgItemText(IDC_SPLIT_OUTPUT_DIR, folder + "/");
     UpdateData(false);
 }

@@ -29,4 +29,8 @@ private:
     void OnStartSplit();
     void OnSizeSpin(int delta);
     void OnSizeChange();
+    // A chosen or dropped input file, and its folder as the output folder.
+    void TakeInputFile(const std::string& path);
+    // A chosen or dropped folder, with the '/' that ends every output folder.
+    void TakeOutputDir(const std::string& folder);
 };

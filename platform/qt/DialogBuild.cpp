@@ -6,22 +6,28 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -152,6 +158,62 @@ QAccessibleInterface* AccessibleFor(const QString&, QObject* object)
     return nullptr;
 }
 
+// The local paths of what a file manager drags, when they are what the
+// control takes; cleaned as the choosers give them, without a trailing '/'.
+std::optional<std::vector<std::string>> DroppedPaths(const QMimeData* data, DropKind kind)
+{
+    if (data == nullptr || !data->hasUrls())
+        return std::nullopt;
+    const QList<QUrl> urls = data->urls();
+    if (urls.isEmpty() || (kind != DropKind::Files && urls.size() != 1))
+        return std::nullopt;
+    std::vector<std::string> paths;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            return std::nullopt;
+        const QFileInfo info(url.toLocalFile());
+        if (!info.exists() || info.isDir() != (kind == DropKind::Folder))
+            return std::nullopt;
+        paths.push_back(QDir::cleanPath(info.absoluteFilePath()).toStdString());
+    }
+    return paths;
+}
+
+// Takes the files a dialog maps for its control and refuses every other
+// drop there, the toolkit's own text drops included. A drop is a copy: a
+// file manager told of a move would remove the files.
+class DropFilter : public QObject {
+public:
+    DropFilter(QWidget* target, DropKind kind, std::function<void(const std::vector<std::string>&)> handler)
+        : QObject(target), m_kind(kind), m_handler(std::move(handler))
+    {
+        target->setAcceptDrops(true);
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove && event->type() != QEvent::Drop)
+            return false;
+        auto* drop = static_cast<QDropEvent*>(event);
+        const std::optional<std::vector<std::string>> paths = DroppedPaths(drop->mimeData(), m_kind);
+        if (!paths || !(drop->possibleActions() & Qt::CopyAction)) {
+            drop->ignore();
+            return true;
+        }
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        if (event->type() == QEvent::Drop)
+            m_handler(*paths);
+        return true;
+    }
+
+private:
+    const DropKind m_kind;
+    const std::function<void(const std::vector<std::string>&)> m_handler;
+};
+
 // The name a label gives the field it stands before: its text without the
 // colon, half- or full-width, that ends it.
 QString FieldName(const std::string& label)
@@ -192,6 +254,8 @@ public:
 
     QWidget* Make(const DialogControl& control);
     void Place(QWidget* widget, const DialogControl& control) const;
+    // Lets the control take the files its dialog maps for it.
+    void AcceptDrops(QWidget* widget, const DialogControl& control) const;
     // Names a field for assistive technology after the static or group box
     // that stands last before it in the template.
     void Announce(QWidget* widget, const DialogControl& control);
@@ -304,6 +368,18 @@ QWidget* DialogBuilder::MakeSpin(const DialogControl& control)
     return spin;
 }
 
+void DialogBuilder::AcceptDrops(QWidget* widget, const DialogControl& control) const
+{
+    const auto mapping = m_dialog.m_dropFiles.find(control.id);
+    if (mapping == m_dialog.m_dropFiles.end())
+        return;
+    const auto& [kind, handler] = mapping->second;
+    new DropFilter(widget, kind, handler);
+    // A list takes what is dropped on its items too.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
+        new DropFilter(area->viewport(), kind, handler);
+}
+
 void DialogBuilder::Announce(QWidget* widget, const DialogControl& control)
 {
     switch (control.kind) {
@@ -373,6 +449,7 @@ bool CDialog::Build()
         widget->setObjectName(QString::number(control.id));
         builder.Place(widget, control);
         builder.Announce(widget, control);
+        builder.AcceptDrops(widget, control);
         if (control.id > 0)
             m_window->items[control.id] = widget;
     }
