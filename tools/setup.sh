@@ -4,7 +4,8 @@
 #   test  runs every test headless
 #   bench runs the throughput benchmark
 #   package [FOLDER] builds a Debian package of the program in FOLDER (build/package) and checks it
-#   windows cross-builds the code without windows for Windows, x86_64 and i686
+#   windows cross-builds the program and its tests for Windows, x86_64 and i686,
+#           and packs each program in a zip under build/
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -43,8 +44,11 @@ run_tests() {
 }
 
 # The Windows side: Debian's mingw-w64 cross-compilers (posix threads, static
-# runtime), GoogleTest's source to build it for Windows, and Wine to run it.
-windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64)
+# runtime), GoogleTest's source to build it for Windows, icotool for the icons,
+# zip to pack the program, and Wine, a virtual X display, xdotool and
+# ImageMagick's import to run, drive and photograph it.
+windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64
+                  icoutils zip xvfb xdotool imagemagick)
 # Debian's Wine loader is not on the PATH.
 wine_dir=/usr/lib/wine
 
@@ -53,8 +57,84 @@ build_windows() {
     build "build/windows-$1" RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$1.cmake
 }
 
+# pack_windows ARCH SUFFIX: the program of build/windows-ARCH alone in build/partwright-VERSION-SUFFIX.zip.
+pack_windows() {
+    local version
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "build/windows-$1/CMakeCache.txt")
+    rm -f "build/partwright-$version-$2.zip"
+    zip -j -q "build/partwright-$version-$2.zip" "build/windows-$1/app/partwright.exe"
+    ls "build/partwright-$version-$2.zip"
+}
+
+# The real x86_64 program under Wine on a virtual X display, driven by keys as
+# a person would: the hub opens Split, a small file is chosen in the system's
+# chooser and split in parts of 100 KiB, and the parts must join back to the
+# file byte for byte. Photographs the hub and the Split dialog into docs/.
+# Every wait has a time limit: a window that never comes fails the run.
+smoke_windows() (
+    local dir=build/windows-x86_64/smoke
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    head -c 300000 /dev/urandom >"$dir/sample.bin"
+
+    local display_file="$dir/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" &
+    local xvfb=$!
+    trap 'kill $xvfb 2>/dev/null; "$wine_dir/wineserver" -k 2>/dev/null || true' EXIT
+    for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.2; done
+    export DISPLAY=":$(cat "$display_file")"
+    # No window manager runs: Wine draws the windows' frames itself, and a
+    # crash ends the program instead of waiting in a dialog.
+    "$wine_dir/wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null
+    "$wine_dir/wine64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null
+
+    timeout 120 "$wine_dir/wine64" build/windows-x86_64/app/partwright.exe &
+    local program=$!
+    # window TITLE: the id of the program's window of that title, once it is shown.
+    window() {
+        local id
+        id=$(timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1)
+        [ -n "$id" ] || { echo "smoke run: no window \"$1\"" >&2; return 1; }
+        sleep 1
+        echo "$id"
+    }
+    local hub split
+    hub=$(window "Quorvane Partwright")
+    import -window "$hub" docs/windows-hub.png
+    # The hub's first button, Split, has the focus.
+    xdotool key space
+    split=$(window "Split - Quorvane Partwright")
+    # The input field has the focus; its browse button opens the chooser.
+    xdotool key Tab space
+    window Open >/dev/null
+    xdotool type --delay 20 "$("$wine_dir/wine64" winepath -w "$dir/sample.bin")"
+    xdotool key Return
+    sleep 1
+    # From the browse button: the folder, its button, the size; then the unit, KBytes, and Start.
+    xdotool key Tab Tab Tab End shift+Home
+    xdotool type 100
+    xdotool key Tab Up
+    import -window "$split" docs/windows-split.png
+    xdotool key Tab space
+    # Confirms the three parts, then the success.
+    window Prompt >/dev/null
+    xdotool key Return
+    for _ in $(seq 100); do [ -e "$dir/sample.bin.0003" ] && break; sleep 0.2; done
+    window Prompt >/dev/null
+    xdotool key Return
+    # Close the Split dialog, then leave the program from the hub.
+    xdotool key Escape
+    sleep 1
+    xdotool key Escape
+    wait $program
+    cat "$dir"/sample.bin.0001 "$dir"/sample.bin.0002 "$dir"/sample.bin.0003 | cmp - "$dir/sample.bin"
+    [ ! -e "$dir/sample.bin.0004" ]
+    echo "smoke run under Wine: the hub, a split through the Split dialog, the parts joined back: passed"
+)
+
 # The code without windows cross-built for x86_64 and its tests run under Wine,
-# in a Wine prefix made afresh; leaves the files past 4 GiB out.
+# in a Wine prefix made afresh, leaving the files past 4 GiB out; then the
+# smoke run of the program.
 test_windows() (
     install_missing "${windows_packages[@]}"
     build_windows x86_64
@@ -63,6 +143,7 @@ test_windows() (
     "$wine_dir/wine64" wineboot -i
     status=0
     run_tests build/windows-x86_64 -LE large || status=$?
+    smoke_windows || status=$?
     "$wine_dir/wineserver" -k || true
     exit $status
 )
@@ -87,9 +168,9 @@ test)
     # not built for it, so the user interface is left out.
     build build/tsan Debug -DPARTWRIGHT_SANITIZE=thread -DPARTWRIGHT_UI=OFF
     TSAN_OPTIONS=halt_on_error=1 run_tests build/tsan -LE large
-    # The code without windows on Windows: x86_64 run under Wine, i686 built.
-    test_windows
+    # The code without windows on Windows: i686 built, x86_64 run under Wine.
     build_windows i686
+    test_windows
     ;;
 bench)
     install_missing
@@ -114,6 +195,8 @@ windows)
     install_missing "${windows_packages[@]}"
     build_windows x86_64
     build_windows i686
+    pack_windows x86_64 win64
+    pack_windows i686 win32
     ;;
 *)
     echo "usage: $0 run|test|bench|package [FOLDER]|windows" >&2
