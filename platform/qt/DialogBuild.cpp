@@ -10,7 +10,7 @@
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -240,25 +240,34 @@ std::vector<QDialog*> g_modalStack;
 // controls' notifications to the dialog's message map.
 class DialogBuilder {
 public:
-    DialogBuilder(CDialog& dialog, CDialog::Window& window) : m_dialog(dialog), m_window(window), m_metrics(window.font())
+    DialogBuilder(CDialog& dialog, CDialog::Window& window) : m_dialog(dialog), m_window(window)
     {
+        // The average width is that of the 52 letters, as the original platform
+        // measures it: the face's own figure counts every glyph it has, and the
+        // templates' texts, laid out for letters, would no longer fit or line up.
+        const QFontMetricsF metrics(window.font());
+        m_charWidth = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52;
+        m_charHeight = metrics.height();
     }
 
-    // Dialog units: a quarter of the font's average width, an eighth of its height.
+    // Dialog units: a quarter of the font's average width, an eighth of its
+    // height. Each edge is rounded on its own, so that controls that meet or
+    // keep a margin in the template still do.
     QRect ToPixels(const DialogRect& r) const
     {
-        const int cx = m_metrics.averageCharWidth();
-        const int cy = m_metrics.height();
-        return QRect(r.x * cx / 4, r.y * cy / 8, r.width * cx / 4, r.height * cy / 8);
+        const auto x = [this](int units) { return qRound(units * m_charWidth / 4); };
+        const auto y = [this](int units) { return qRound(units * m_charHeight / 8); };
+        return QRect(QPoint(x(r.x), y(r.y)), QPoint(x(r.x + r.width) - 1, y(r.y + r.height) - 1));
     }
 
     QWidget* Make(const DialogControl& control);
     void Place(QWidget* widget, const DialogControl& control) const;
     // Lets the control take the files its dialog maps for it.
     void AcceptDrops(QWidget* widget, const DialogControl& control) const;
-    // Names a field for assistive technology after the static or group box
-    // that stands last before it in the template.
-    void Announce(QWidget* widget, const DialogControl& control);
+    // Names a field after the static or group box that stands last before it
+    // in the template, for assistive technology; the label of a field beside
+    // it stands on the field's text line.
+    void NameField(QWidget* widget, const DialogControl& control);
 
 private:
     QWidget* MakeStatic(const DialogControl& control);
@@ -268,11 +277,16 @@ private:
 
     CDialog& m_dialog;
     CDialog::Window& m_window;
-    const QFontMetrics m_metrics;
+    qreal m_charWidth = 0;
+    qreal m_charHeight = 0;
     // The dialog's default button is the first one the template marks as
     // default; the toolkit would take the last.
     bool m_defaultTaken = false;
-    std::string m_label;
+    struct Label {
+        std::string text;
+        DialogRect rect;
+        QLabel* widget = nullptr;
+    } m_label;
 };
 
 QWidget* DialogBuilder::Make(const DialogControl& control)
@@ -380,23 +394,35 @@ void DialogBuilder::AcceptDrops(QWidget* widget, const DialogControl& control) c
         new DropFilter(area->viewport(), kind, handler);
 }
 
-void DialogBuilder::Announce(QWidget* widget, const DialogControl& control)
+void DialogBuilder::NameField(QWidget* widget, const DialogControl& control)
 {
     switch (control.kind) {
     case DialogControl::Static:
     case DialogControl::GroupBox:
         if (!control.text.empty())
-            m_label = control.text;
-        break;
+            m_label = {control.text, control.rect, qobject_cast<QLabel*>(widget)};
+        return;
     case DialogControl::Edit:
     case DialogControl::Spin:
     case DialogControl::Combo:
     case DialogControl::ListBox:
-        widget->setAccessibleName(FieldName(m_label));
         break;
     default:
-        break;
+        return;
     }
+    widget->setAccessibleName(FieldName(m_label.text));
+    // The label belongs to the first field after it.
+    QLabel* label = m_label.widget;
+    if (label == nullptr || label->buddy() != nullptr)
+        return;
+    label->setBuddy(widget);
+    const DialogRect& beside = m_label.rect;
+    if (beside.y >= control.rect.y + control.rect.height || control.rect.y >= beside.y + beside.height)
+        return;
+    // The original platform draws a static's text level with the text of the
+    // edit beside it; here the field's text is centred in its height.
+    label->setGeometry(label->x(), widget->y(), label->width(), widget->height());
+    label->setAlignment((label->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
 }
 
 void DialogBuilder::Place(QWidget* widget, const DialogControl& control) const
@@ -448,7 +474,7 @@ bool CDialog::Build()
         QWidget* widget = builder.Make(control);
         widget->setObjectName(QString::number(control.id));
         builder.Place(widget, control);
-        builder.Announce(widget, control);
+        builder.NameField(widget, control);
         builder.AcceptDrops(widget, control);
         if (control.id > 0)
             m_window->items[control.id] = widget;
