@@ -66,13 +66,14 @@ pack_windows() {
     ls "build/partwright-$version-$2.zip"
 }
 
-# The real x86_64 program under Wine on a virtual X display, driven by keys as
-# a person would: the hub opens Split, a small file is chosen in the system's
-# chooser and split in parts of 100 KiB, and the parts must join back to the
-# file byte for byte. Photographs the hub and the Split dialog into docs/.
+# smoke_windows BUILD: the real x86_64 program of BUILD under Wine on a virtual
+# X display, driven by keys as a person would: the hub opens Split, a small
+# file is chosen in the system's chooser and split in parts of 100 KiB, and the
+# parts must join back to the file byte for byte. Photographs the hub and the
+# Split dialog (windows-hub.png, windows-split.png, as in docs/) beside the file.
 # Every wait has a time limit: a window that never comes fails the run.
 smoke_windows() (
-    local dir=build/windows-x86_64/smoke
+    local dir=$1/smoke
     rm -rf "$dir"
     mkdir -p "$dir"
     head -c 300000 /dev/urandom >"$dir/sample.bin"
@@ -80,7 +81,7 @@ smoke_windows() (
     local display_file="$dir/display"
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" &
     local xvfb=$!
-    trap 'kill $xvfb 2>/dev/null; "$wine_dir/wineserver" -k 2>/dev/null || true' EXIT
+    trap '"$wine_dir/wineserver" -k 2>/dev/null; kill $xvfb 2>/dev/null' EXIT
     for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.2; done
     export DISPLAY=":$(cat "$display_file")"
     # No window manager runs: Wine draws the windows' frames itself, and a
@@ -88,7 +89,7 @@ smoke_windows() (
     "$wine_dir/wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null
     "$wine_dir/wine64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null
 
-    timeout 120 "$wine_dir/wine64" build/windows-x86_64/app/partwright.exe &
+    timeout 120 "$wine_dir/wine64" "$1/app/partwright.exe" &
     local program=$!
     # window TITLE: the id of the program's window of that title, once it is shown.
     window() {
@@ -100,7 +101,7 @@ smoke_windows() (
     }
     local hub split
     hub=$(window "Quorvane Partwright")
-    import -window "$hub" docs/windows-hub.png
+    import -window "$hub" "$dir/windows-hub.png"
     # The hub's first button, Split, has the focus.
     xdotool key space
     split=$(window "Split - Quorvane Partwright")
@@ -114,7 +115,8 @@ smoke_windows() (
     xdotool key Tab Tab Tab End shift+Home
     xdotool type 100
     xdotool key Tab Up
-    import -window "$split" docs/windows-split.png
+    sleep 1
+    import -window "$split" "$dir/windows-split.png"
     xdotool key Tab space
     # Confirms the three parts, then the success.
     window Prompt >/dev/null
@@ -122,8 +124,12 @@ smoke_windows() (
     for _ in $(seq 100); do [ -e "$dir/sample.bin.0003" ] && break; sleep 0.2; done
     window Prompt >/dev/null
     xdotool key Return
-    # Close the Split dialog, then leave the program from the hub.
+    # The box had the focus: a click on its caption gives it back to Split,
+    # which Escape closes; then the program is left from the hub.
+    xdotool mousemove --window "$split" 100 8 click 1
+    sleep 1
     xdotool key Escape
+    xdotool mousemove --window "$hub" 100 8 click 1
     sleep 1
     xdotool key Escape
     wait $program
@@ -143,7 +149,7 @@ test_windows() (
     "$wine_dir/wine64" wineboot -i
     status=0
     run_tests build/windows-x86_64 -LE large || status=$?
-    smoke_windows || status=$?
+    smoke_windows build/windows-x86_64 || status=$?
     "$wine_dir/wineserver" -k || true
     exit $status
 )
