@@ -39,6 +39,13 @@ T* Control(const CDialog& dialog, int id)
     return dialog.GetWindow() ? dialog.GetWindow()->findChild<T*>(QString::number(id)) : nullptr;
 }
 
+// Makes a dialog of that class, for tables of cases over several dialogs.
+template <typename Dialog>
+std::unique_ptr<CDialog> Make()
+{
+    return std::make_unique<Dialog>();
+}
+
 void Click(QWidget* widget, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Clicks the middle of the widget through its window, as a person does: a
 // window that a modal one blocks does not get the click.

@@ -23,12 +23,6 @@ QAccessibleInterface* Accessible(const CDialog& dialog, int id)
     return QAccessible::queryAccessibleInterface(Control(dialog, id));
 }
 
-template <typename Dialog>
-std::unique_ptr<CDialog> Make()
-{
-    return std::make_unique<Dialog>();
-}
-
 } // namespace
 
 TEST_F(AccessibilityTest, FieldsAreNamedByTheirLabelsAndButtonsByTheirTexts)

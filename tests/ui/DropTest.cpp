@@ -116,12 +116,6 @@ std::vector<std::string> Looks(const CDialog& dialog)
     return looks;
 }
 
-template <typename Dialog>
-std::unique_ptr<COperationDlg> Make()
-{
-    return std::make_unique<Dialog>();
-}
-
 } // namespace
 
 TEST_F(DropTest, ADropIsTakenAsTheChoosersConfirmedChoice)
@@ -130,7 +124,7 @@ TEST_F(DropTest, ADropIsTakenAsTheChoosersConfirmedChoice)
     const std::vector<std::string> parts{dir / "movie.avi.0010", dir / "movie.avi.0002", dir / "movie.avi.0001"};
     const struct {
         const char* label;
-        std::unique_ptr<COperationDlg> (*make)();
+        std::unique_ptr<CDialog> (*make)();
         int field;
         int browse;
         std::vector<std::string> paths;
@@ -152,7 +146,7 @@ TEST_F(DropTest, ADropIsTakenAsTheChoosersConfirmedChoice)
         SCOPED_TRACE(c.label);
         std::vector<std::string> looks[2];
         for (const bool dropped : {false, true}) {
-            const std::unique_ptr<COperationDlg> dialog = c.make();
+            const std::unique_ptr<CDialog> dialog = c.make();
             ASSERT_TRUE(dialog->Create());
             for (const int id : c.enabledBefore)
                 dialog->EnableDlgItem(id, true);
@@ -202,7 +196,7 @@ TEST_F(DropTest, AnythingElseIsRefusedBeforeItIsDropped)
     const std::string missing = dir / "missing";
     const struct {
         const char* label;
-        std::unique_ptr<COperationDlg> (*make)();
+        std::unique_ptr<CDialog> (*make)();
         int field;
         std::function<std::unique_ptr<QMimeData>()> data;
     } kCases[] = {
@@ -219,7 +213,7 @@ TEST_F(DropTest, AnythingElseIsRefusedBeforeItIsDropped)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
-        const std::unique_ptr<COperationDlg> dialog = c.make();
+        const std::unique_ptr<CDialog> dialog = c.make();
         ASSERT_TRUE(dialog->Create());
         dialog->EnableDlgItem(c.field, true);
         const std::vector<std::string> before = Looks(*dialog);

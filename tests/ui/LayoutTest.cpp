@@ -28,12 +28,6 @@ namespace {
 
 class LayoutTest : public UiTest {};
 
-template <typename Dialog>
-std::unique_ptr<CDialog> Make()
-{
-    return std::make_unique<Dialog>();
-}
-
 constexpr struct {
     int templateId;
     std::unique_ptr<CDialog> (*make)();
