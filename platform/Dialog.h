@@ -145,10 +145,7 @@ protected:
     void MapSysCommand(std::function<void(UINT command)> handler);
     // Files or a folder dropped on the control, their paths as a chooser
     // gives them; any other drop is refused before it is made.
-    void MapDropFiles(int id, DropKind kind, std::function<void(const std::vector<std::string>& paths)> handler)
-    {
-        m_dropFiles[id] = {kind, std::move(handler)};
-    }
+    void MapDropFiles(int id, DropKind kind, std::function<void(const std::vector<std::string>& paths)> handler);
 
 private:
     friend class Window;

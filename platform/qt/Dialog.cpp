@@ -156,3 +156,8 @@ void CDialog::MapSysCommand(std::function<void(UINT)> handler)
 {
     m_sysCommand = std::move(handler);
 }
+
+void CDialog::MapDropFiles(int id, DropKind kind, std::function<void(const std::vector<std::string>&)> handler)
+{
+    m_dropFiles[id] = {kind, std::move(handler)};
+}
