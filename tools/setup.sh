@@ -79,9 +79,9 @@ smoke_windows() (
     head -c 300000 /dev/urandom >"$dir/sample.bin"
 
     local display_file="$dir/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >"$dir/xvfb.log" 2>&1 &
     local xvfb=$!
-    trap '"$wine_dir/wineserver" -k 2>/dev/null; kill $xvfb 2>/dev/null' EXIT
+    trap '"$wine_dir/wineserver" -k 2>/dev/null || true; kill $xvfb 2>/dev/null && wait $xvfb || true' EXIT
     for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.2; done
     export DISPLAY=":$(cat "$display_file")"
     # No window manager runs: Wine draws the windows' frames itself, and a
@@ -149,7 +149,9 @@ test_windows() (
     "$wine_dir/wine64" wineboot -i
     status=0
     run_tests build/windows-x86_64 -LE large || status=$?
-    smoke_windows build/windows-x86_64 || status=$?
+    # On its own, not in a || list, where a failing step would not end it.
+    smoke_windows build/windows-x86_64 &
+    wait $! || status=$?
     "$wine_dir/wineserver" -k || true
     exit $status
 )
