@@ -22,6 +22,26 @@ SeenBox InfoBox(const std::string& text, const std::string& caption)
     return {text, caption, QMessageBox::Information, false};
 }
 
+namespace {
+
+// A job's question as a box shows it: no icon, OK and Cancel.
+SeenBox Question(const ScriptedBoxes::Box& box)
+{
+    return {box.text, box.caption, QMessageBox::NoIcon, true};
+}
+
+} // namespace
+
+SeenBox SplitQuestion(int pieces)
+{
+    return Question(SplitConfirmation(pieces));
+}
+
+SeenBox JoinQuestion(int count, unsigned long long total)
+{
+    return Question(JoinConfirmation(count, total));
+}
+
 void Click(QWidget* widget, Qt::KeyboardModifiers modifiers)
 {
     ASSERT_NE(widget, nullptr);

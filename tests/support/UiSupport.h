@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,17 +97,31 @@ protected:
 
     void TearDown() override
     {
-        m_owned.reset();
+        m_dialog.reset();
         UiTest::TearDown();
+    }
+
+    // Puts a new dialog, as it opens, in place of the one the test had: each
+    // row of a table of cases starts from there, whatever the rows before did.
+    void Renew()
+    {
+        m_dialog.reset();
+        m_dialog.emplace();
+        ASSERT_TRUE(dialog.Create());
     }
 
     TempDir dir;
 
 private:
-    std::unique_ptr<Dialog> m_owned = std::make_unique<Dialog>();
+    std::optional<Dialog> m_dialog{std::in_place};
 
 protected:
-    Dialog& dialog = *m_owned;
+    // The same object throughout: Renew makes the new dialog where the old one was.
+    Dialog& dialog = *m_dialog;
 };
+
+// The questions a split and a join ask, as their boxes show them.
+SeenBox SplitQuestion(int pieces);
+SeenBox JoinQuestion(int count, unsigned long long total);
 
 } // namespace testing_support

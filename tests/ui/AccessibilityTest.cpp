@@ -59,8 +59,9 @@ TEST_F(AccessibilityTest, FieldsAreNamedByTheirLabelsAndButtonsByTheirTexts)
         ASSERT_NE(accessible, nullptr);
         EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), c.name);
         EXPECT_EQ(accessible->role(), c.role);
-        if (c.role == QAccessible::ComboBox)
+        if (c.role == QAccessible::ComboBox) {
             EXPECT_EQ(accessible->text(QAccessible::Value).toStdString(), dialog->GetDlgItemText(c.id));
+        }
         dialog->EndDialog(IDCANCEL);
     }
 }

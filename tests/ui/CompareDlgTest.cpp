@@ -32,7 +32,6 @@ TEST_F(CompareDialogTest, StartCompareChecksAndReportsTheOutcome)
     WriteFile(dir / "a", "same");
     WriteFile(dir / "b", "same");
     WriteFile(dir / "c", "diff");
-    dialog.EnableDlgItem(IDC_COMPARE_START, true);
     const struct {
         const char* label;
         std::string first;
@@ -50,6 +49,8 @@ TEST_F(CompareDialogTest, StartCompareChecksAndReportsTheOutcome)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
+        Renew();
+        dialog.EnableDlgItem(IDC_COMPARE_START, true);
         dialog.SetDlgItemText(IDC_COMPARE_FIRST_FILE, c.first);
         dialog.SetDlgItemText(IDC_COMPARE_SECOND_FILE, c.second);
         // A check waits for its box; a job shows its outcome from its own thread.

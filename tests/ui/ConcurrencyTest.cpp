@@ -19,10 +19,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 
 using namespace testing_support;
@@ -42,7 +38,7 @@ void FillSplit(CDialog& dialog, const TempDir& dir)
     dialog.EnableDlgItem(IDC_SPLIT_START, true);
 }
 
-const std::string kConfirmSplit = "Source file will be splitted to 16 pieces. Are you sure?";
+const std::string kConfirmSplit = SplitQuestion(16).text;
 
 void StartSplit(CDialog& dialog, const TempDir& dir)
 {
@@ -188,11 +184,12 @@ TEST_F(ConcurrencyTest, AJobStartedWhileAClosedDialogsJobHoldsItsSourceIsRefused
     second.EndDialog(IDCANCEL);
 }
 
-// Run by the next test in a process of its own: a split is started, then its
-// dialog and the hub are closed while it runs, and the program ends.
-TEST_F(ConcurrencyTest, DISABLED_HubClosedWhileAJobRuns)
+namespace {
+
+// A split is started from the hub, then its dialog and the hub are closed
+// while it runs, and the program ends: never returns.
+[[noreturn]] void CloseTheHubWhileASplitRuns(const std::string& folder)
 {
-    const std::string folder = std::getenv("PARTWRIGHT_TEST_DIR");
     CPartwrightDlg hub;
     QTimer::singleShot(0, [&] {
         QTimer::singleShot(0, [&] {
@@ -221,20 +218,19 @@ TEST_F(ConcurrencyTest, DISABLED_HubClosedWhileAJobRuns)
     ExitProgram(0);
 }
 
-TEST_F(ConcurrencyTest, TheProgramEndsCleanlyWhenTheHubClosesWhileAJobRuns)
+} // namespace
+
+// Death tests run before every other test of the binary, while the process
+// has no threads that a fork could catch holding a lock.
+using ConcurrencyDeathTest = ConcurrencyTest;
+
+TEST_F(ConcurrencyDeathTest, TheProgramEndsCleanlyWhenTheHubClosesWhileAJobRuns)
 {
     WriteFile(dir / "big", BigBytes());
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::setenv("PARTWRIGHT_TEST_DIR", dir.path().c_str(), 1);
-        ::execl("/proc/self/exe", "partwright_ui_tests", "--gtest_also_run_disabled_tests",
-                "--gtest_filter=ConcurrencyTest.DISABLED_HubClosedWhileAJobRuns", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    // In a process of its own, forked here so that it works in this folder:
+    // the program's end ends it, with no signal and with 0.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(CloseTheHubWhileASplitRuns(dir.path().string()), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadFile(dir / "big"), BigBytes());
     // The split was under way: its first block is on disk.
     ASSERT_TRUE(Exists(PartPath(dir / "big", 1)));

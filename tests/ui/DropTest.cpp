@@ -164,10 +164,12 @@ TEST_F(DropTest, ADropIsTakenAsTheChoosersConfirmedChoice)
             }
             looks[dropped] = Looks(*dialog);
             EXPECT_NE(looks[dropped], before);
-            if (!c.taken.empty())
+            if (!c.taken.empty()) {
                 EXPECT_EQ(dialog->GetDlgItemText(c.field), c.taken);
-            if (auto* digest = Control<QLineEdit>(*dialog, IDC_CHECKSUM_DIGEST))
+            }
+            if (auto* digest = Control<QLineEdit>(*dialog, IDC_CHECKSUM_DIGEST)) {
                 EXPECT_EQ(digest->text(), "");
+            }
             dialog->EndDialog(IDCANCEL);
         }
         EXPECT_EQ(looks[true], looks[false]);

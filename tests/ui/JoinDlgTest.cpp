@@ -55,6 +55,7 @@ TEST_F(JoinDialogTest, ListOperationsFollowTheSelection)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
+        Renew();
         Fill({"a", "b", "c"});
         dialog.SetCurSel(IDC_JOIN_SOURCES, c.selected);
         ClickButton(dialog, c.button);
@@ -101,7 +102,6 @@ TEST_F(JoinDialogTest, ChoosersEnableDstFileThenStartJoin)
 
 TEST_F(JoinDialogTest, StartJoinChecksTheListFirstThenTheDestination)
 {
-    dialog.EnableDlgItem(IDC_JOIN_START, true);
     const struct {
         const char* label;
         std::vector<std::string> items;
@@ -113,6 +113,8 @@ TEST_F(JoinDialogTest, StartJoinChecksTheListFirstThenTheDestination)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
+        Renew();
+        dialog.EnableDlgItem(IDC_JOIN_START, true);
         Fill(c.items);
         dialog.SetDlgItemText(IDC_JOIN_DESTINATION, c.destination);
         std::vector<SeenBox> seen;
@@ -130,10 +132,7 @@ TEST_F(JoinDialogTest, JoinsTheListedFilesEndToEnd)
     Control<QLineEdit>(dialog, IDC_JOIN_DESTINATION)->setText(QString::fromStdString(dir / "out"));
     dialog.EnableDlgItem(IDC_JOIN_START, true);
     ClickButton(dialog, IDC_JOIN_START);
-    const SeenBox confirm{
-        "3 files in total will be joined together into the destination file of 15 bytes. Are you sure?", "Prompt",
-        QMessageBox::NoIcon, true};
-    EXPECT_EQ(AnswerBox(QMessageBox::Ok), confirm);
+    EXPECT_EQ(AnswerBox(QMessageBox::Ok), JoinQuestion(3, 15));
     EXPECT_EQ(AnswerBox(QMessageBox::Ok), InfoBox("Succeed in joining the files!", "Prompt"));
     EXPECT_EQ(ReadFile(dir / "out"), "left rightleft ");
 }
@@ -157,10 +156,11 @@ TEST_F(JoinDialogTest, KeysMoveTheSelectionWithTheFocus)
         {"down with nothing selected", -1, Qt::Key_Down, 1},
         {"up with nothing selected", -1, Qt::Key_Up, 0},
     };
-    QApplication::setActiveWindow(dialog.GetWindow());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.GetWindow()));
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
+        Renew();
+        QApplication::setActiveWindow(dialog.GetWindow());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.GetWindow()));
         Fill({"a", "b", "c"});
         dialog.SetCurSel(IDC_JOIN_SOURCES, c.selected);
         // Tabbing in puts the focus frame on the first item without selecting it.

@@ -20,12 +20,6 @@ namespace {
 
 const SeenBox kSucceeded = InfoBox("Succeed in splitting the file!", "Prompt");
 
-SeenBox Confirmation(int pieces)
-{
-    return {"Source file will be splitted to " + std::to_string(pieces) + " pieces. Are you sure?", "Prompt",
-            QMessageBox::NoIcon, true};
-}
-
 SeenBox Error(const std::string& text)
 {
     return InfoBox(text, "Error");
@@ -98,7 +92,7 @@ TEST_F(SplitDialogTest, TenBytesInPiecesOfThreeEndToEnd)
     Open(dir / "ten.bin");
     SetSize("3", 0);
     ClickButton(dialog, IDC_SPLIT_START);
-    EXPECT_EQ(AnswerBox(QMessageBox::Ok), Confirmation(4));
+    EXPECT_EQ(AnswerBox(QMessageBox::Ok), SplitQuestion(4));
     EXPECT_EQ(AnswerBox(QMessageBox::Ok), kSucceeded);
     for (const auto& [k, bytes] : {std::pair{1u, "012"}, {2u, "345"}, {3u, "678"}, {4u, "9"}})
         EXPECT_EQ(ReadFile(PartPath(dir / "ten.bin", k)), bytes);
@@ -111,7 +105,6 @@ TEST_F(SplitDialogTest, TenBytesInPiecesOfThreeEndToEnd)
 
 TEST_F(SplitDialogTest, StartChecksInputThenOutputThenTheFolder)
 {
-    dialog.EnableDlgItem(IDC_SPLIT_START, true);
     const struct {
         const char* label;
         std::string input;
@@ -126,6 +119,8 @@ TEST_F(SplitDialogTest, StartChecksInputThenOutputThenTheFolder)
     WriteFile(dir / "f", "x");
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
+        Renew();
+        dialog.EnableDlgItem(IDC_SPLIT_START, true);
         dialog.SetDlgItemText(IDC_SPLIT_INPUT_FILE, c.input);
         dialog.SetDlgItemText(IDC_SPLIT_OUTPUT_DIR, c.output);
         std::vector<SeenBox> seen;
@@ -138,20 +133,19 @@ TEST_F(SplitDialogTest, StartChecksInputThenOutputThenTheFolder)
 
 TEST_F(SplitDialogTest, SpinStaysWithinItsBounds)
 {
-    auto* up = Control(dialog, IDC_SPLIT_SPIN)->findChild<QWidget*>("up");
-    auto* down = Control(dialog, IDC_SPLIT_SPIN)->findChild<QWidget*>("down");
-    const struct {
+    constexpr struct {
         const char* start;
-        QWidget* arrow;
+        const char* arrow;
         const char* after;
     } kCases[] = {
-        {"99999999", up, "99999999"}, {"99999998", up, "99999999"}, {"1", down, "1"},
-        {"2", down, "1"},             {"5", up, "6"},               {"", up, ""},
+        {"99999999", "up", "99999999"}, {"99999998", "up", "99999999"}, {"1", "down", "1"},
+        {"2", "down", "1"},             {"5", "up", "6"},               {"", "up", ""},
     };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(std::string(c.start) + (c.arrow == up ? " up" : " down"));
+        SCOPED_TRACE(std::string(c.start) + " " + c.arrow);
+        Renew();
         SizeField(dialog)->setText(c.start);
-        Click(c.arrow);
+        Click(Control(dialog, IDC_SPLIT_SPIN)->findChild<QWidget*>(c.arrow));
         EXPECT_EQ(SizeField(dialog)->text(), c.after);
         EXPECT_GE(dialog.m_nSplitSize, 1u);
     }
@@ -189,7 +183,7 @@ TEST_F(SplitDialogTest, AnEmptiedSizeIsWarnedAboutAndThePreviousNumberUsed)
     AnswerSoon(QMessageBox::Ok, seen);
     ClickButton(dialog, IDC_SPLIT_START);
     EXPECT_EQ(seen, std::vector<SeenBox>{Warning("Enter a positive integer.")});
-    EXPECT_EQ(AnswerBox(QMessageBox::Cancel), Confirmation(5));
+    EXPECT_EQ(AnswerBox(QMessageBox::Cancel), SplitQuestion(5));
     EXPECT_TRUE(WaitFor([] { return VisibleTopLevels().size() == 1; }));
 }
 
@@ -208,7 +202,7 @@ TEST_F(SplitDialogTest, CancelAskedAndDeclinedThenAskedAndConfirmed)
             ClickButton(dialog, IDC_CANCEL_OPERATION);
         });
         ClickButton(dialog, IDC_SPLIT_START);
-        EXPECT_EQ(AnswerBox(QMessageBox::Ok), Confirmation(1));
+        EXPECT_EQ(AnswerBox(QMessageBox::Ok), SplitQuestion(1));
         ASSERT_TRUE(WaitFor([&] { return !seen.empty() && !Running(); }));
         const SeenBox ask{"Are you sure to cancel the process?", "Prompt", QMessageBox::NoIcon, true};
         EXPECT_EQ(seen, std::vector<SeenBox>{ask});
@@ -271,6 +265,7 @@ TEST_F(SplitDialogTest, AnArrowPressedWhileTheRangeWarningIsOpenStepsFromTheLast
     } kCases[] = {{"down", "99"}, {"up", "101"}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.arrow);
+        Renew();
         SizeField(dialog)->setText("100");
         RangeWarningAnswerer answerer;
         DeleteTheOne(SizeField(dialog), [&] { Click(Control(dialog, IDC_SPLIT_SPIN)->findChild<QWidget*>(c.arrow)); });
@@ -288,7 +283,7 @@ TEST_F(SplitDialogTest, StartPressedWhileTheRangeWarningIsOpenSplitsByTheLastVal
     SetSize("100", 0);
     RangeWarningAnswerer answerer;
     DeleteTheOne(SizeField(dialog), [&] { ClickButton(dialog, IDC_SPLIT_START); });
-    EXPECT_EQ(AnswerBox(QMessageBox::Ok, Confirmation(3).text), Confirmation(3));
+    EXPECT_EQ(AnswerBox(QMessageBox::Ok, SplitQuestion(3).text), SplitQuestion(3));
     EXPECT_EQ(AnswerBox(QMessageBox::Ok, kSucceeded.text), kSucceeded);
     EXPECT_EQ(ReadFile(PartPath(dir / "f.bin", 1)), bytes.substr(0, 100));
     EXPECT_EQ(ReadFile(PartPath(dir / "f.bin", 3)), bytes.substr(200));
@@ -309,7 +304,7 @@ TEST_F(SplitDialogTest, ProgressHandledWhileTheRangeWarningIsOpenKeepsTheLastVal
         bar, &QProgressBar::valueChanged, bar,
         [&] { QTimer::singleShot(0, [&] { DeleteTheOne(SizeField(dialog)); }); }, Qt::SingleShotConnection);
     ClickButton(dialog, IDC_SPLIT_START);
-    EXPECT_EQ(AnswerBox(QMessageBox::Ok, Confirmation(160).text), Confirmation(160));
+    EXPECT_EQ(AnswerBox(QMessageBox::Ok, SplitQuestion(160).text), SplitQuestion(160));
     EXPECT_EQ(AnswerBox(QMessageBox::Ok, kSucceeded.text), kSucceeded);
     EXPECT_GE(answerer.answered, 1);
     EXPECT_EQ(SizeField(dialog)->text(), "100");
