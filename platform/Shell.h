@@ -26,6 +26,9 @@ bool ChooseOpenFiles(CDialog* owner, const std::string& title, const std::string
                      std::vector<std::string>& paths);
 bool ChooseFolder(CDialog* owner, const std::string& title, std::string& path);
 
+// The program's name as the platform keeps it: the caption of its own warnings.
+std::string ProgramName();
+
 // Opens the text, an address, with the desktop's default handler.
 void ShellExecute(const std::string& text);
 

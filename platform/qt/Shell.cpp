@@ -215,3 +215,8 @@ void SetClassCursor(bool hand)
     while (QGuiApplication::overrideCursor() != nullptr)
         QGuiApplication::restoreOverrideCursor();
 }
+
+std::string ProgramName()
+{
+    return QCoreApplication::applicationName().toStdString();
+}

@@ -155,3 +155,13 @@ void SetClassCursor(bool hand)
         ::SetClassLongPtrW(window, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(cursor));
     ::SetCursor(cursor);
 }
+
+// From the string table, where the class library keeps it.
+std::string ProgramName()
+{
+    constexpr UINT kAppTitle = 0xE000;
+    const wchar_t* text = nullptr;
+    // With no buffer the system hands out a pointer to the resource itself.
+    const int length = ::LoadStringW(::GetModuleHandleW(nullptr), kAppTitle, reinterpret_cast<LPWSTR>(&text), 0);
+    return length > 0 ? Narrow(std::wstring(text, static_cast<std::size_t>(length))) : std::string();
+}

@@ -2,7 +2,7 @@
 
 #include "platform/Dialog.h"
 
-#include <QCoreApplication>
+#include "platform/Shell.h"
 
 #include <charconv>
 #include <optional>
@@ -13,7 +13,7 @@ namespace {
 void Warn(CDataExchange& dx, const std::string& text)
 {
     dx.m_bFailed = true;
-    MessageBox(text, QCoreApplication::applicationName().toStdString(), MB_ICONEXCLAMATION);
+    MessageBox(text, ProgramName(), MB_ICONEXCLAMATION);
 }
 
 // The whole text, spaces around it aside, must be an unsigned decimal number.
