@@ -135,7 +135,8 @@ public:
 protected:
     void MapClicked(int id, std::function<void()> handler);
     void MapChange(int id, std::function<void()> handler);
-    // Up reports -1 and down +1.
+    // Up reports -1 and down +1: the up-down control's default range runs
+    // from 100 down to 0, so its up arrow lowers the position.
     void MapDeltaPos(int id, std::function<void(int delta)> handler);
     void MapMessage(UINT message, std::function<LRESULT(WPARAM, LPARAM)> handler);
     void MapMouseMove(std::function<void(unsigned flags, CPoint point)> handler);
