@@ -84,6 +84,10 @@ smoke_windows() (
     trap '"$wine_dir/wineserver" -k 2>/dev/null || true; kill $xvfb 2>/dev/null && wait $xvfb || true' EXIT
     for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.2; done
     export DISPLAY=":$(cat "$display_file")"
+    # A Wine desktop that started before, without this display (wineboot, the
+    # tests), would take the program's windows: Wine starts afresh on it.
+    "$wine_dir/wineserver" -k 2>/dev/null || true
+    "$wine_dir/wineserver" -w
     # No window manager runs: Wine draws the windows' frames itself, and a
     # crash ends the program instead of waiting in a dialog.
     "$wine_dir/wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null
