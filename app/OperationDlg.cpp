@@ -46,20 +46,19 @@ void COperationDlg::LaunchWorker(std::function<unsigned()> routine)
     if (id == 0)
         return;
     m_workerThreadId = id;
-    m_jobRunning = true;
     EnableDlgItem(m_startId, false);
 }
 
 LRESULT COperationDlg::OnWorkerEnded(WPARAM, LPARAM)
 {
-    m_jobRunning = false;
+    m_workerThreadId = 0;
     EnableDlgItem(m_startId, true);
     return 0;
 }
 
 void COperationDlg::EnableStep(int id)
 {
-    if (id != m_startId || !m_jobRunning)
+    if (id != m_startId || m_workerThreadId == 0)
         EnableDlgItem(id, true);
 }
 

@@ -51,7 +51,7 @@ private:
     LRESULT OnWorkerEnded(WPARAM wParam, LPARAM lParam);
 
     const int m_startId;
-    bool m_jobRunning = false;
-    // Only the worker's id is kept, since the thread may end any time.
+    // The running job's worker, 0 when none runs. Only its id is kept, since
+    // the thread may end any time.
     DWORD m_workerThreadId = 0;
 };
