@@ -21,6 +21,11 @@ std::string ParentOf(const std::string& path)
     return separator == 0 ? "/" : path.substr(0, separator);
 }
 
+FileIdentity IdentityOf(const struct stat& st)
+{
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 // A new file's name is durable only once its folder is.
 int FlushFolder(const std::string& folder)
 {
@@ -220,7 +225,7 @@ FileIdentity CFile::GetIdentity() const
     struct stat st {};
     if (::fstat(m_fd, &st) != 0)
         throw CFileException(CFileException::readError, m_path, errno);
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return IdentityOf(st);
 }
 
 void CFile::Flush()
@@ -258,7 +263,7 @@ bool GetFileIdentity(const std::string& path, FileIdentity& identity)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return false;
-    identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    identity = IdentityOf(st);
     return true;
 }
 
