@@ -1,3 +1,4 @@
+#include "core/BlockReader.h"
 #include "core/LargeFile.h"
 
 #include "platform/Md5.h"
@@ -43,17 +44,20 @@ int CLargeFile::CalculateMD5(HWND hWnd, const std::string& strText, bool bFromFi
     try {
         const std::uint64_t total = GetLength();
         ProgressMeter progress(hWnd, total);
-        BlockBuffer block;
         OperationScope operation(hWnd);
+        BlockReader reader(*this);
         std::uint64_t done = 0;
         // Until a read brings nothing: a whole number of blocks takes one more read.
-        for (std::size_t n; (n = Read(block.data(), TRANSFER_BLOCK_SIZE)) != 0;) {
-            // The next blocks come from the disk while this one is hashed.
-            ReadAhead(kReadAhead);
-            if (!md5.Update(block.data(), n))
+        for (;;) {
+            const std::span<const std::byte> block = reader.Wait();
+            if (block.empty())
+                break;
+            // The next block comes from the disk while this one is hashed.
+            reader.ReadNext();
+            if (!md5.Update(block.data(), block.size()))
                 return fail();
-            progress.Advance(n);
-            done += n;
+            progress.Advance(block.size());
+            done += block.size();
             // A file that grows while it is read would never end: stop once it is past its length.
             CheckLength(*this, total, done, false);
             // Every block is a poll point, the last short one too; the

@@ -14,10 +14,10 @@ constexpr UINT WM_OPERATION_CANCEL = WM_USER + 503;   // posted to the worker th
 
 // Every read of every operation asks for at most this many bytes.
 constexpr std::size_t TRANSFER_BLOCK_SIZE = 327680;
-// How far ahead of its reading an operation that computes asks the system to
-// read: the disk works on the next blocks while the computing is done, so a
-// file that is not cached takes the longer of the two times, not their sum.
-// It costs no memory of the process: the blocks land in the page cache.
+// How far ahead of its reading the compare asks the system to read each file:
+// the disk works on the next blocks of both while these are compared and
+// reported. It costs no memory of the process: the blocks land in the page
+// cache. (Hashing reads ahead on a thread of its own: core/BlockReader.h.)
 constexpr std::size_t kReadAhead = 4 * TRANSFER_BLOCK_SIZE;
 
 // Scoped, so that a switch over it that misses a result does not compile
