@@ -2,7 +2,7 @@
 // for, measured in one run, alternating ours and theirs round by round, once
 // with the inputs in memory (warm) and once with them read from the disk (cold).
 //
-//   partwright_bench [--size BYTES] [--rounds N] [--dir FOLDER]
+//   partwright_bench [--size BYTES] [--rounds N] [--dir FOLDER] [--only NAME]
 
 #include "bench/BenchSupport.h"
 #include "core/LargeFile.h"
@@ -138,7 +138,8 @@ int main(int argc, char* argv[])
     try {
         options = ParseOptions(argc, argv);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\nusage: partwright_bench [--size BYTES] [--rounds N] [--dir FOLDER]\n", error.what());
+        std::fprintf(stderr, "%s\nusage: partwright_bench [--size BYTES] [--rounds N] [--dir FOLDER] [--only NAME]\n",
+                     error.what());
         return 2;
     }
     // A folder of its own, so that a second run beside this one takes none of its files.
@@ -247,6 +248,8 @@ int main(int argc, char* argv[])
     CheckEviction(source);
     std::vector<Row> rows;
     for (const Operation& op : operations) {
+        if (!op.name.starts_with(options.only))
+            continue;
         const Measured measured = Measure(op, options.rounds);
         rows.push_back(Summarize(op.name, "warm", op.warmTarget, options.size, measured.warm, measured));
         if (op.coldTarget)
@@ -269,7 +272,9 @@ int main(int argc, char* argv[])
                     row.peakMB, row.progressMessages);
         worst = std::min(worst, row.ratio.median / row.target);
     }
-    const DialogResult dialog = MeasureDialogSplit(argv[0], source, (dir / "ours").string(), options.rounds);
+    const DialogResult dialog = options.only.empty() || options.only == "dialog"
+                                    ? MeasureDialogSplit(argv[0], source, (dir / "ours").string(), options.rounds)
+                                    : DialogResult{};
     if (dialog.ran) {
         std::printf("%-20s engine %.2f s, through the Split dialog %.2f s: ratio %.2f, spread %.2f-%.2f "
                     "(target 0.95)\n",

@@ -25,13 +25,17 @@ Options ParseOptions(int argc, char* argv[])
     Options options;
     for (int i = 1; i < argc; i += 2) {
         const std::string name = argv[i];
-        if (name != "--size" && name != "--rounds" && name != "--dir")
+        if (name != "--size" && name != "--rounds" && name != "--dir" && name != "--only")
             throw std::invalid_argument("unknown option " + name);
         if (i + 1 == argc)
             throw std::invalid_argument(name + " needs a value");
         const std::string value = argv[i + 1];
         if (name == "--dir") {
             options.dir = value;
+            continue;
+        }
+        if (name == "--only") {
+            options.only = value;
             continue;
         }
         std::uint64_t number = 0;

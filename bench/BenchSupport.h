@@ -16,6 +16,8 @@ struct Options {
     std::uint64_t size = 2ull << 30;
     int rounds = 9;
     std::filesystem::path dir = std::filesystem::temp_directory_path();
+    // Operations whose names start with this; all when empty.
+    std::string only;
 };
 
 Options ParseOptions(int argc, char* argv[]);
