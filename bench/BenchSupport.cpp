@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace bench {
 
@@ -114,10 +115,16 @@ void Prepare(const std::vector<std::string>& inputs, bool cold)
 {
     if (cold) {
         Evict(inputs);
-        return;
+    } else {
+        ::sync();
+        WarmUp(inputs);
     }
-    ::sync();
-    WarmUp(inputs);
+    // A virtual machine may hand memory freed here, or by removing the last
+    // run's outputs, back to its host a few seconds later (free page
+    // reporting), and a run that starts before that is over measures the
+    // hand-over too: cold runs started at once came out two to three times
+    // apart from round to round. Waiting it out starts every run alike.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
 }
 
 double ResidentShare(const std::string& path)

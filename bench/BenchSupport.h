@@ -36,7 +36,8 @@ void Flush(const std::vector<std::string>& paths);
 void Evict(const std::vector<std::string>& paths);
 
 // Readies the inputs of a timed run, in memory (warm) or only on the disk
-// (cold), with no earlier write left to be flushed inside the timing.
+// (cold), with no earlier write left to be flushed inside the timing and the
+// machine settled after the memory that this freed.
 void Prepare(const std::vector<std::string>& inputs, bool cold);
 
 // The share of the file's pages held in the page cache, from 0 to 1.
