@@ -7,10 +7,11 @@
 // falls behind, on the thread that computes; measured cold, the two together
 // come closest to the speed on a cached file. Why not for compare: it only
 // reads, so there is nothing to overlap, and handing each block across
-// threads made it slower on cached files. The reads stay exactly those the
-// computing made itself: one block each, started only when it asks for the
-// next, so a read fails at the block it belongs to and the file is never read
-// past where the computing stops. One more block of memory, one thread.
+// threads made it slower on cached files. The reads stay those the computing
+// made itself, in the same order: one block each, started only when it asks
+// for the next, so a read fails at the block it belongs to, and a computing
+// that stops leaves at most the one block then being read unused. One more
+// block of memory, one thread.
 #pragma once
 
 #include "core/Protocol.h"
