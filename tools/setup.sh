@@ -146,7 +146,6 @@ smoke_windows() (
 # in a Wine prefix made afresh, leaving the files past 4 GiB out; then the
 # smoke run of the program.
 test_windows() (
-    install_missing "${windows_packages[@]}"
     build_windows x86_64
     export WINEPREFIX="$PWD/build/windows-x86_64/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     rm -rf "$WINEPREFIX"
@@ -167,7 +166,8 @@ run)
     exec build/release/app/partwright
     ;;
 test)
-    install_missing appstream
+    # Everything the three Linux builds, the Windows builds and Wine need, before the first build.
+    install_missing appstream "${windows_packages[@]}"
     export QT_QPA_PLATFORM=offscreen
     # The whole suite, files past 4 GiB included.
     build build/test RelWithDebInfo
