@@ -1,7 +1,7 @@
 # Turns the dialog templates, the catalogue and the maker's texts into the
 # Windows resource script of the program, so that the Windows dialogs are made
 # by the system from the same templates the Linux side reads.
-# In: TEMPLATES (the template files), CATALOGUE, MAKER (res/maker.json),
+# In: TEMPLATES (the template files), CATALOGUE, MAKER (maker.json as made from res/maker.json.in),
 #     ICON and LOGO (.ico files), MANIFEST, VERSION (major.minor.patch),
 #     OUTPUT (the script to write).
 
@@ -164,7 +164,7 @@ string(APPEND strings "    ${app_title_id}, ${name}\n")
 string(REPLACE "." "," version_commas "${VERSION}")
 
 file(WRITE "${OUTPUT}.tmp"
-"// Made from res/dialogs/*.json, res/catalogue.txt and res/maker.json by
+"// Made from res/dialogs/*.json, res/catalogue.txt and res/maker.json.in by
 // res/DialogResources.cmake; edit those instead.
 #pragma code_page(65001)
 #include <windows.h>

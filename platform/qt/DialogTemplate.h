@@ -36,6 +36,6 @@ struct DialogTemplate {
 // No value when the program holds no template of that number.
 std::optional<DialogTemplate> LoadDialogTemplate(int id);
 
-// A text of res/maker.json, such as "copyright"; a template text "@copyright"
+// A text of the maker's (res/maker.json.in), such as "copyright"; a template text "@copyright"
 // stands for it.
 std::string MakerText(const std::string& key);

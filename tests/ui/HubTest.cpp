@@ -215,7 +215,7 @@ TEST_F(HubTest, AboutBoxShowsNameVersionAndItsOwnLink)
         EXPECT_EQ(about.GetWindow()->focusWidget(), Control(about, IDOK));
         bool versionShown = false;
         for (QLabel* label : about.GetWindow()->findChildren<QLabel*>())
-            versionShown |= label->text() == "Quorvane Partwright, Version 1.2";
+            versionShown |= label->text() == "Quorvane Partwright, Version " PARTWRIGHT_VERSION;
         EXPECT_TRUE(versionShown);
         QTest::mouseMove(about.GetWindow(), QPoint(1, 1));
         QTest::mouseMove(about.GetWindow(), Centre(about, IDC_LINK));
