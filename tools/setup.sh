@@ -4,8 +4,8 @@
 #   test  runs every test headless
 #   bench runs the throughput benchmark
 #   package [FOLDER] builds a Debian package of the program in FOLDER (build/package) and checks it
-#   windows cross-builds the program and its tests for Windows, x86_64 and i686,
-#           and packs each program in a zip under build/
+#   windows cross-builds the program for Windows, x86_64 and i686, as released,
+#           and packs each in a zip under build/, its debugging symbols in another
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -57,13 +57,32 @@ build_windows() {
     build "build/windows-$1" RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$1.cmake
 }
 
-# pack_windows ARCH SUFFIX: the program of build/windows-ARCH alone in build/partwright-VERSION-SUFFIX.zip.
+# pack_windows ARCH SUFFIX: a Release build of the program for ARCH in build/windows-ARCH-release,
+# stripped, packed with its README.txt in build/partwright-VERSION-SUFFIX.zip; its debugging symbols
+# go beside it, in build/partwright-VERSION-SUFFIX-debug.zip, as partwright.exe.debug, the file the
+# program's debug link names. The version of the zip's name must be the one of the program's
+# version resource and of its About box.
 pack_windows() {
-    local version
-    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "build/windows-$1/CMakeCache.txt")
-    rm -f "build/partwright-$version-$2.zip"
-    zip -j -q "build/partwright-$version-$2.zip" "build/windows-$1/app/partwright.exe"
-    ls "build/partwright-$version-$2.zip"
+    local dir=build/windows-$1-release triple=$1-w64-mingw32 version
+    build "$dir" Release -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-$1.cmake" -DCMAKE_CXX_FLAGS=-g -- partwright
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
+    local staging=$dir/zip
+    rm -rf "$staging"
+    mkdir -p "$staging"
+    "$triple-objcopy" --only-keep-debug "$dir/app/partwright.exe" "$staging/partwright.exe.debug"
+    "$triple-objcopy" --strip-all --add-gnu-debuglink="$staging/partwright.exe.debug" \
+        "$dir/app/partwright.exe" "$staging/partwright.exe"
+    cp "$dir/packaging/README.txt" "$staging/README.txt"
+    local texts
+    texts=$(strings -e l "$staging/partwright.exe")
+    for text in "$version" "Quorvane Partwright, Version $version"; do
+        grep -qxF "$text" <<<"$texts" || { echo "partwright.exe ($1) does not say \"$text\"" >&2; return 1; }
+    done
+    local zip=build/partwright-$version-$2
+    rm -f "$zip.zip" "$zip-debug.zip"
+    zip -j -q -X "$zip.zip" "$staging/partwright.exe" "$staging/README.txt"
+    zip -j -q -X "$zip-debug.zip" "$staging/partwright.exe.debug"
+    ls -l "$zip.zip" "$zip-debug.zip"
 }
 
 # smoke_windows BUILD: the real x86_64 program of BUILD under Wine on a virtual
@@ -203,10 +222,7 @@ package)
     ls "$dir"/partwright_*.deb
     ;;
 windows)
-    # i686 cannot run here: it is built, not run.
     install_missing "${windows_packages[@]}"
-    build_windows x86_64
-    build_windows i686
     pack_windows x86_64 win64
     pack_windows i686 win32
     ;;
