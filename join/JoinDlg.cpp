@@ -85,7 +85,7 @@ void CJoinDlg::OnStartJoin()
 {
     m_arrSrcFiles.clear();
     for (int i = 0; i < GetCount(IDC_JOIN_SOURCES); ++i)
-        m_arrSrcFiles.push_back(ShownPath(GetLBText(IDC_JOIN_SOURCES, i)));
+        m_arrSrcFiles.push_back(GetLBText(IDC_JOIN_SOURCES, i));
     m_strDstFile = ShownPath(GetDlgItemText(IDC_JOIN_DESTINATION));
     if (m_arrSrcFiles.empty()) {
         ShowMessage(IDS_SOURCE_LIST_EMPTY, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
