@@ -53,10 +53,10 @@ run_tests() {
 
 # The Windows side: Debian's mingw-w64 cross-compilers (posix threads, static
 # runtime), GoogleTest's source to build it for Windows, icotool for the icons,
-# zip to pack the program, and Wine, a virtual X display, xdotool and
-# ImageMagick's import to run, drive and photograph it.
+# zip to pack the program, and Wine, a virtual X display, xdotool, xclip and
+# ImageMagick's import to run, drive, read and photograph it.
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64
-                  icoutils zip xvfb xdotool imagemagick)
+                  icoutils zip xvfb xdotool xclip imagemagick)
 # Wine's 32-bit side, which runs the i686 build, from Debian's i386 architecture.
 wine32_packages=(wine32:i386)
 # Debian's Wine loaders are not on the PATH: wine64 starts a 64-bit prefix and
@@ -79,9 +79,10 @@ pack_windows() {
 
 # smoke_windows BUILD: the real program of BUILD under Wine on a virtual
 # X display, driven by keys as a person would: the hub opens Split, a small
-# file in a folder named beyond ASCII is chosen in the system's chooser and
-# split in parts of 100 KiB beside it, and the parts must join back to the
-# file byte for byte. Photographs the hub and the Split dialog
+# file in a folder named beyond ASCII is chosen in the system's chooser, the
+# output folder proposed must be that folder as Windows writes it, the file is
+# split there in parts of 100 KiB, and the parts must join back to the file
+# byte for byte. Photographs the hub and the Split dialog
 # (windows-hub.png, windows-split.png, as in docs/) in BUILD/smoke.
 # Every wait has a time limit: a window that never comes fails the run.
 smoke_windows() (
@@ -134,8 +135,18 @@ smoke_windows() (
     xdotool type --delay 20 sample.bin
     xdotool key Return
     sleep 1
-    # From the browse button: the folder, its button, the size; then the unit, KBytes, and Start.
-    xdotool key Tab Tab Tab End shift+Home
+    # From the browse button to the output folder, which must be the sample's
+    # folder as Windows writes it: copied, and read from the X clipboard.
+    xdotool key Tab ctrl+c
+    local proposed=
+    for _ in $(seq 50); do
+        proposed=$(xclip -o -selection clipboard 2>/dev/null) && [ -n "$proposed" ] && break
+        sleep 0.2
+    done
+    [ "$proposed" = "$("$wine_dir/wine64" winepath -w "$folder")\\" ] ||
+        { echo "smoke run: the output folder proposed is \"$proposed\"" >&2; exit 1; }
+    # Its button, the size; then the unit, KBytes, and Start.
+    xdotool key Tab Tab End shift+Home
     xdotool type 100
     xdotool key Tab Up
     sleep 1
