@@ -2,6 +2,7 @@
 
 #include "checksum/ChecksumJob.h"
 #include "core/Catalogue.h"
+#include "platform/Path.h"
 
 CChecksumDlg::CChecksumDlg() : COperationDlg(IDD_CHECKSUM, IDC_CHECKSUM_START)
 {
@@ -16,13 +17,13 @@ CChecksumDlg::CChecksumDlg() : COperationDlg(IDD_CHECKSUM, IDC_CHECKSUM_START)
 void CChecksumDlg::OnOperationFinished(WPARAM wParam)
 {
     // Another file may have been chosen while the job ran.
-    const bool besideItsFile = GetDlgItemText(IDC_CHECKSUM_FILE) == m_strFile;
+    const bool besideItsFile = ShownPath(GetDlgItemText(IDC_CHECKSUM_FILE)) == m_strFile;
     SetDlgItemText(IDC_CHECKSUM_DIGEST, wParam != 0 && besideItsFile ? reinterpret_cast<const char*>(wParam) : "");
 }
 
 void CChecksumDlg::OnFileChange()
 {
-    if (GetDlgItemText(IDC_CHECKSUM_FILE) != m_strFile)
+    if (ShownPath(GetDlgItemText(IDC_CHECKSUM_FILE)) != m_strFile)
         SetDlgItemText(IDC_CHECKSUM_DIGEST, "");
 }
 
@@ -41,7 +42,7 @@ void CChecksumDlg::TakeChecksumFile(const std::string& path)
 
 void CChecksumDlg::OnStartChecksum()
 {
-    const std::string path = GetDlgItemText(IDC_CHECKSUM_FILE);
+    const std::string path = ShownPath(GetDlgItemText(IDC_CHECKSUM_FILE));
     if (path.empty()) {
         ShowMessage(IDS_FILE_NAME_INCORRECT, IDS_CAPTION_ERROR, MB_ICONINFORMATION);
         return;

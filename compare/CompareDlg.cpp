@@ -2,6 +2,7 @@
 
 #include "compare/CompareJob.h"
 #include "core/Catalogue.h"
+#include "platform/Path.h"
 
 CCompareDlg::CCompareDlg() : COperationDlg(IDD_COMPARE, IDC_COMPARE_START)
 {
@@ -25,8 +26,8 @@ void CCompareDlg::OnBrowseSecondFile()
 
 void CCompareDlg::OnStartCompare()
 {
-    m_strFirstFile = GetDlgItemText(IDC_COMPARE_FIRST_FILE);
-    m_strSecondFile = GetDlgItemText(IDC_COMPARE_SECOND_FILE);
+    m_strFirstFile = ShownPath(GetDlgItemText(IDC_COMPARE_FIRST_FILE));
+    m_strSecondFile = ShownPath(GetDlgItemText(IDC_COMPARE_SECOND_FILE));
     if (m_strFirstFile.empty()) {
         ShowMessage(IDS_FIRST_FILE_EMPTY, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
         return;

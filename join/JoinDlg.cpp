@@ -3,6 +3,7 @@
 #include "core/Catalogue.h"
 #include "join/JoinJob.h"
 #include "join/NaturalOrder.h"
+#include "platform/Path.h"
 #include "platform/Shell.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ void CJoinDlg::AddSources(const std::vector<std::string>& paths)
     std::vector<std::string> ordered = paths;
     std::sort(ordered.begin(), ordered.end(), NaturalLess);
     for (const std::string& path : ordered)
-        AddString(IDC_JOIN_SOURCES, path);
+        AddString(IDC_JOIN_SOURCES, ShownPath(path));
     EnableDlgItem(IDC_JOIN_DST_FILE, true);
 }
 
@@ -85,7 +86,7 @@ void CJoinDlg::OnStartJoin()
     m_arrSrcFiles.clear();
     for (int i = 0; i < GetCount(IDC_JOIN_SOURCES); ++i)
         m_arrSrcFiles.push_back(GetLBText(IDC_JOIN_SOURCES, i));
-    m_strDstFile = GetDlgItemText(IDC_JOIN_DESTINATION);
+    m_strDstFile = ShownPath(GetDlgItemText(IDC_JOIN_DESTINATION));
     if (m_arrSrcFiles.empty()) {
         ShowMessage(IDS_SOURCE_LIST_EMPTY, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
         return;

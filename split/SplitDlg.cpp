@@ -1,10 +1,9 @@
 #include "split/SplitDlg.h"
 
 #include "core/Catalogue.h"
+#include "platform/Path.h"
 #include "platform/Shell.h"
 #include "split/SplitJob.h"
-
-#include <filesystem>
 
 CSplitDlg::CSplitDlg() : COperationDlg(IDD_SPLIT, IDC_SPLIT_START)
 {
@@ -52,10 +51,11 @@ void CSplitDlg::OnBrowseInput()
         TakeInputFile(path);
 }
 
-void CSplitDlg::TakeInputFile(const std::string& path)
+void CSplitDlg::TakeInputFile(const std::string& chosen)
 {
+    const std::string path = ShownPath(chosen);
     SetDlgItemText(IDC_SPLIT_INPUT_FILE, path);
-    if (const auto separator = path.rfind('/'); separator != std::string::npos) {
+    if (const auto separator = path.rfind(PATH_SEPARATOR); separator != std::string::npos) {
         for (const int id : {IDC_SPLIT_OUTPUT_DIR, IDC_SPLIT_BROWSE_OUTPUT, IDC_SPLIT_START})
             EnableStep(id);
         SetDlgItemText(IDC_SPLIT_OUTPUT_DIR, path.substr(0, separator + 1));
@@ -73,7 +73,7 @@ void CSplitDlg::OnBrowseOutputDir()
 
 void CSplitDlg::TakeOutputDir(const std::string& folder)
 {
-    SetDlgItemText(IDC_SPLIT_OUTPUT_DIR, folder + "/");
+    SetDlgItemText(IDC_SPLIT_OUTPUT_DIR, ShownPath(folder) + PATH_SEPARATOR);
     UpdateData(false);
 }
 
@@ -111,8 +111,8 @@ void CSplitDlg::OnStartSplit()
     // An invalid size has been warned about; the last valid one is used.
     UpdateData(true);
     m_ullPartSize = std::uint64_t{m_nSplitSize} << (10 * GetCurSel(IDC_SPLIT_UNIT));
-    m_strInputFile = GetDlgItemText(IDC_SPLIT_INPUT_FILE);
-    m_strOutputDir = GetDlgItemText(IDC_SPLIT_OUTPUT_DIR);
+    m_strInputFile = ShownPath(GetDlgItemText(IDC_SPLIT_INPUT_FILE));
+    m_strOutputDir = ShownPath(GetDlgItemText(IDC_SPLIT_OUTPUT_DIR));
     if (m_strInputFile.empty()) {
         ShowMessage(IDS_INPUT_EMPTY, IDS_CAPTION_ERROR, MB_ICONINFORMATION);
         return;
@@ -121,8 +121,7 @@ void CSplitDlg::OnStartSplit()
         ShowMessage(IDS_OUTPUT_DIR_EMPTY, IDS_CAPTION_ERROR, MB_ICONINFORMATION);
         return;
     }
-    std::error_code error;
-    if (!std::filesystem::is_directory(m_strOutputDir, error)) {
+    if (!IsFolder(m_strOutputDir)) {
         ShowMessage(IDS_OUTPUT_DIR_INVALID, IDS_CAPTION_ERROR, MB_ICONINFORMATION);
         return;
     }

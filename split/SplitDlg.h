@@ -31,6 +31,6 @@ private:
     void OnSizeChange();
     // A chosen or dropped input file, and its folder as the output folder.
     void TakeInputFile(const std::string& path);
-    // A chosen or dropped folder, with the '/' that ends every output folder.
+    // A chosen or dropped folder, with the separator that ends every output folder.
     void TakeOutputDir(const std::string& folder);
 };

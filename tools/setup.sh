@@ -13,6 +13,10 @@ cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libssl-dev libgtest-dev
           fonts-dejavu-core fonts-wqy-microhei openssl)
 
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
 # install_missing [MORE PACKAGES...]
 install_missing() {
     local missing=()
@@ -20,10 +24,14 @@ install_missing() {
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return
-    local sudo=()
-    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    "${sudo[@]}" apt-get update -q
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+    as_root apt-get update -q
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# add_architecture ARCH: apt may install packages built for ARCH (Debian's
+# multiarch) beside the system's own.
+add_architecture() {
+    dpkg --print-foreign-architectures | grep -qx "$1" || as_root dpkg --add-architecture "$1"
 }
 
 # build DIR TYPE [CMAKE OPTIONS...] [-- TARGETS...]
@@ -45,11 +53,14 @@ run_tests() {
 
 # The Windows side: Debian's mingw-w64 cross-compilers (posix threads, static
 # runtime), GoogleTest's source to build it for Windows, icotool for the icons,
-# zip to pack the program, and Wine, a virtual X display, xdotool and
-# ImageMagick's import to run, drive and photograph it.
+# zip to pack the program, and Wine, a virtual X display, xdotool, xclip and
+# ImageMagick's import to run, drive, read and photograph it.
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64
-                  icoutils zip xvfb xdotool imagemagick)
-# Debian's Wine loader is not on the PATH.
+                  icoutils zip xvfb xdotool xclip imagemagick)
+# Wine's 32-bit side, which runs the i686 build, from Debian's i386 architecture.
+wine32_packages=(wine32:i386)
+# Debian's Wine loaders are not on the PATH: wine64 starts a 64-bit prefix and
+# its programs, and hands a 32-bit program to the 32-bit loader.
 wine_dir=/usr/lib/wine
 
 # build_windows ARCH (x86_64 or i686): everything that builds for Windows, in build/windows-ARCH.
@@ -85,17 +96,21 @@ pack_windows() {
     ls -l "$zip.zip" "$zip-debug.zip"
 }
 
-# smoke_windows BUILD: the real x86_64 program of BUILD under Wine on a virtual
+# smoke_windows BUILD: the real program of BUILD under Wine on a virtual
 # X display, driven by keys as a person would: the hub opens Split, a small
-# file is chosen in the system's chooser and split in parts of 100 KiB, and the
-# parts must join back to the file byte for byte. Photographs the hub and the
-# Split dialog (windows-hub.png, windows-split.png, as in docs/) beside the file.
+# file in a folder named beyond ASCII is chosen in the system's chooser, the
+# output folder proposed must be that folder as Windows writes it, the file is
+# split there in parts of 100 KiB, and the parts must join back to the file
+# byte for byte. Photographs the hub and the Split dialog
+# (windows-hub.png, windows-split.png, as in docs/) in BUILD/smoke.
 # Every wait has a time limit: a window that never comes fails the run.
 smoke_windows() (
     local dir=$1/smoke
+    # Latin-1, Cyrillic, CJK and an emoji: the output folder the dialog proposes is this one.
+    local folder="$dir/Zoë Файл 文件 🎞️"
     rm -rf "$dir"
-    mkdir -p "$dir"
-    head -c 300000 /dev/urandom >"$dir/sample.bin"
+    mkdir -p "$folder"
+    head -c 300000 /dev/urandom >"$folder/sample.bin"
 
     local display_file="$dir/display"
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >"$dir/xvfb.log" 2>&1 &
@@ -112,7 +127,12 @@ smoke_windows() (
     "$wine_dir/wine64" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null
     "$wine_dir/wine64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null
 
-    timeout 120 "$wine_dir/wine64" "$1/app/partwright.exe" &
+    # Started in the sample's folder, where the chooser opens when it has no
+    # folder of an earlier run to go back to: keys typed by xdotool reach Wine
+    # as ASCII only.
+    "$wine_dir/wine64" reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\ComDlg32' /f \
+        >/dev/null 2>&1 || true
+    timeout 120 env -C "$folder" "$wine_dir/wine64" "$(realpath "$1")/app/partwright.exe" &
     local program=$!
     # window TITLE: the id of the program's window of that title, once it is shown.
     window() {
@@ -131,11 +151,21 @@ smoke_windows() (
     # The input field has the focus; its browse button opens the chooser.
     xdotool key Tab space
     window Open >/dev/null
-    xdotool type --delay 20 "$("$wine_dir/wine64" winepath -w "$dir/sample.bin")"
+    xdotool type --delay 20 sample.bin
     xdotool key Return
     sleep 1
-    # From the browse button: the folder, its button, the size; then the unit, KBytes, and Start.
-    xdotool key Tab Tab Tab End shift+Home
+    # From the browse button to the output folder, which must be the sample's
+    # folder as Windows writes it: copied, and read from the X clipboard.
+    xdotool key Tab ctrl+c
+    local proposed=
+    for _ in $(seq 50); do
+        proposed=$(xclip -o -selection clipboard 2>/dev/null) && [ -n "$proposed" ] && break
+        sleep 0.2
+    done
+    [ "$proposed" = "$("$wine_dir/wine64" winepath -w "$folder")\\" ] ||
+        { echo "smoke run: the output folder proposed is \"$proposed\"" >&2; exit 1; }
+    # Its button, the size; then the unit, KBytes, and Start.
+    xdotool key Tab Tab End shift+Home
     xdotool type 100
     xdotool key Tab Up
     sleep 1
@@ -144,7 +174,7 @@ smoke_windows() (
     # Confirms the three parts, then the success.
     window Prompt >/dev/null
     xdotool key Return
-    for _ in $(seq 100); do [ -e "$dir/sample.bin.0003" ] && break; sleep 0.2; done
+    for _ in $(seq 100); do [ -e "$folder/sample.bin.0003" ] && break; sleep 0.2; done
     window Prompt >/dev/null
     xdotool key Return
     # The box had the focus: a click on its caption gives it back to Split,
@@ -156,23 +186,23 @@ smoke_windows() (
     sleep 1
     xdotool key Escape
     wait $program
-    cat "$dir"/sample.bin.0001 "$dir"/sample.bin.0002 "$dir"/sample.bin.0003 | cmp - "$dir/sample.bin"
-    [ ! -e "$dir/sample.bin.0004" ]
+    cat "$folder"/sample.bin.0001 "$folder"/sample.bin.0002 "$folder"/sample.bin.0003 | cmp - "$folder/sample.bin"
+    [ ! -e "$folder/sample.bin.0004" ]
     echo "smoke run under Wine: the hub, a split through the Split dialog, the parts joined back: passed"
 )
 
-# The code without windows cross-built for x86_64 and its tests run under Wine,
-# in a Wine prefix made afresh, leaving the files past 4 GiB out; then the
-# smoke run of the program.
+# test_windows ARCH (x86_64 or i686): the code without windows cross-built for
+# ARCH and its tests run under Wine, in a Wine prefix made afresh, leaving the
+# files past 4 GiB out; then the smoke run of the program.
 test_windows() (
-    build_windows x86_64
-    export WINEPREFIX="$PWD/build/windows-x86_64/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    build_windows "$1"
+    export WINEPREFIX="$PWD/build/windows-$1/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     rm -rf "$WINEPREFIX"
     "$wine_dir/wine64" wineboot -i
     status=0
-    run_tests build/windows-x86_64 -LE large || status=$?
+    run_tests "build/windows-$1" -LE large || status=$?
     # On its own, not in a || list, where a failing step would not end it.
-    smoke_windows build/windows-x86_64 &
+    smoke_windows "build/windows-$1" &
     wait $! || status=$?
     "$wine_dir/wineserver" -k || true
     exit $status
@@ -186,7 +216,8 @@ run)
     ;;
 test)
     # Everything the three Linux builds, the Windows builds and Wine need, before the first build.
-    install_missing appstream "${windows_packages[@]}"
+    add_architecture i386
+    install_missing appstream "${windows_packages[@]}" "${wine32_packages[@]}"
     export QT_QPA_PLATFORM=offscreen
     # The whole suite, files past 4 GiB included.
     build build/test RelWithDebInfo
@@ -199,9 +230,9 @@ test)
     # not built for it, so the user interface is left out.
     build build/tsan Debug -DPARTWRIGHT_SANITIZE=thread -DPARTWRIGHT_UI=OFF
     TSAN_OPTIONS=halt_on_error=1 run_tests build/tsan -LE large
-    # The code without windows on Windows: i686 built, x86_64 run under Wine.
-    build_windows i686
-    test_windows
+    # The code without windows on Windows, 64-bit and 32-bit, under Wine.
+    test_windows x86_64
+    test_windows i686
     ;;
 bench)
     install_missing

@@ -1,6 +1,7 @@
 #include "platform/File.h"
 
 #include "platform/FileFaults.h"
+#include "platform/Path.h"
 #include "platform/SystemError.h"
 #include "platform/win32/Unicode.h"
 #include "platform/win32/Windows.h"
@@ -10,26 +11,6 @@
 
 namespace {
 
-// The path as the system takes it: UTF-16, made absolute with its '/' turned
-// into '\', and in the \\?\ form, which has no 260-character limit. Devices
-// (\\.\NUL, \\.\pipe\...) and paths already in that form are left as they are.
-std::wstring SystemPath(const std::string& path)
-{
-    const std::wstring wide = Widen(path);
-    if (wide.empty() || wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\"))
-        return wide;
-    const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (size == 0)
-        return wide;
-    std::wstring full(size, L'\0');
-    full.resize(::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr));
-    if (full.starts_with(L"\\\\.\\") || full.starts_with(L"\\\\?\\"))
-        return full;
-    if (full.starts_with(L"\\\\"))
-        return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
-}
-
 HANDLE OpenHandle(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags)
 {
     return ::CreateFileW(SystemPath(path).c_str(), access, share, nullptr, disposition, flags, nullptr);
@@ -38,12 +19,6 @@ HANDLE OpenHandle(const std::string& path, DWORD access, DWORD share, DWORD disp
 int LastError()
 {
     return static_cast<int>(::GetLastError());
-}
-
-bool IsFolder(const std::string& path)
-{
-    const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info)

@@ -2,8 +2,6 @@
 
 #include "platform/win32/Windows.h"
 
-#include <algorithm>
-
 std::wstring Widen(const std::string& text)
 {
     if (text.empty())
@@ -24,11 +22,4 @@ std::string Narrow(const std::wstring& text)
     ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size, nullptr,
                           nullptr);
     return narrow;
-}
-
-std::string ProgramPath(const std::wstring& path)
-{
-    std::string text = Narrow(path);
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return text;
 }

@@ -1,10 +1,14 @@
 // What only the Windows file layer does: share modes against other programs,
-// paths past 260 characters, names beyond ASCII, and pipes and devices.
+// paths past 260 characters, names beyond ASCII, paths as Windows writes
+// them, and pipes and devices.
 
 #include "checksum/ChecksumJob.h"
+#include "compare/CompareJob.h"
 #include "core/Protocol.h"
 #include "join/JoinJob.h"
 #include "platform/File.h"
+#include "platform/Path.h"
+#include "platform/win32/Unicode.h"
 #include "split/SplitJob.h"
 #include "split/SplitNames.h"
 #include "tests/support/TestSupport.h"
@@ -19,8 +23,7 @@ namespace {
 
 std::wstring Wide(const std::string& utf8)
 {
-    const std::u8string text(utf8.begin(), utf8.end());
-    return std::filesystem::path(text).wstring();
+    return FileSystemPath(utf8).wstring();
 }
 
 // The file's bytes, read by CFile itself, which takes any path.
@@ -127,6 +130,67 @@ TEST(WinFileTest, NamesBeyondAsciiReachTheSystemIntact)
     EXPECT_FALSE(missing.Open(dir / (name + "-missing"), CFile::openReadExclusive, &error));
     EXPECT_EQ(error.GetPath(), dir / (name + "-missing"));
     EXPECT_EQ(error.GetReason(), Reason(kNoSuchFile));
+}
+
+TEST(WinFileTest, EveryJobTakesFoldersAndFilesNamedInEveryScript)
+{
+    // Latin-1, Cyrillic, CJK, and beyond the 16-bit plane.
+    constexpr const char* kNames[] = {"Zoë Müller", "Документы", "文件夹", "🎞️📁"};
+    for (const char* name : kNames) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const std::string folder = dir / name;
+        const std::string partsFolder = dir / (std::string(name) + " parts");
+        MakeFolder(folder);
+        MakeFolder(partsFolder);
+        const std::string source = folder + "\\" + name + ".txt";
+        const std::string joined = folder + "\\" + name + " joined.txt";
+        WriteFile(source, "abc");
+        const std::string base = partsFolder + "\\" + name + ".txt";
+        const std::vector<std::string> parts = {PartPath(base, 1), PartPath(base, 2), PartPath(base, 3)};
+
+        ScriptedBoxes boxes;
+        RecordingWindow window;
+        std::string digest;
+        window.onMessage = [&](const Message& m) {
+            if (m.message == WM_OPERATION_STATE && m.lParam == 0 && m.wParam != 0)
+                digest = reinterpret_cast<const char*>(m.wParam);
+        };
+        // The output folder as the Split dialog hands it over, with its closing '\'.
+        ASSERT_TRUE(IsFolder(partsFolder + "\\"));
+        EXPECT_EQ(SplitThreadProc({source, partsFolder + "\\", 1, window.GetSafeHwnd()}), 0u);
+        EXPECT_EQ(ReadFile(parts[0]) + ReadFile(parts[1]) + ReadFile(parts[2]), "abc");
+        EXPECT_EQ(JoinThreadProc({parts, joined, window.GetSafeHwnd()}), 0u);
+        EXPECT_EQ(ReadFile(joined), "abc");
+        CompareThreadProc({source, joined, window.GetSafeHwnd()});
+        ChecksumThreadProc({joined, window.GetSafeHwnd()});
+        EXPECT_EQ(digest, "900150983CD24FB0D6963F7D28E17F72");
+
+        std::vector<std::string> texts;
+        for (const ScriptedBoxes::Box& box : boxes.shown)
+            texts.push_back(box.text);
+        EXPECT_EQ(texts, (std::vector<std::string>{SplitConfirmation(3).text, "Succeed in splitting the file!",
+                                                   JoinConfirmation(3, 3).text, "Succeed in joining the files!",
+                                                   "No difference is found between the files!",
+                                                   "Succeed in calculating the checksum!"}));
+    }
+}
+
+TEST(WinFileTest, PathsFromTheSystemKeepItsBackslashes)
+{
+    constexpr struct {
+        const wchar_t* given;
+        const char* kept;
+    } kCases[] = {
+        {L"C:\\data\\movie.avi", "C:\\data\\movie.avi"},
+        {L"C:\\data/Zoë/", "C:\\data\\Zoë\\"},
+        {L"\\\\server\\share\\文件", "\\\\server\\share\\文件"},
+        {L"D:\\", "D:\\"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.kept);
+        EXPECT_EQ(ProgramPath(c.given), c.kept);
+    }
 }
 
 TEST(WinFileTest, PipesDevicesAndFoldersAreRefusedAtOnce)

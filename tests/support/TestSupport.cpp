@@ -35,7 +35,7 @@ TempDir::TempDir()
 
 std::string TempDir::operator/(const std::string& name) const
 {
-    const std::u8string full = (m_path / std::filesystem::path(std::u8string(name.begin(), name.end())).make_preferred()).u8string();
+    const std::u8string full = (m_path / FileSystemPath(name).make_preferred()).u8string();
     return std::string(full.begin(), full.end());
 }
 
@@ -56,9 +56,20 @@ std::string RandomBytes(std::size_t count, std::uint32_t seed)
     return bytes;
 }
 
+std::filesystem::path FileSystemPath(const std::string& path)
+{
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+void MakeFolder(const std::string& path)
+{
+    if (!std::filesystem::create_directory(FileSystemPath(path)))
+        throw std::runtime_error("cannot make " + path);
+}
+
 void WriteFile(const std::string& path, const std::string& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(FileSystemPath(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path);
@@ -66,7 +77,7 @@ void WriteFile(const std::string& path, const std::string& bytes)
 
 std::string ReadFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(FileSystemPath(path), std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -75,7 +86,7 @@ std::string ReadFile(const std::string& path)
 bool Exists(const std::string& path)
 {
     std::error_code ignored;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+    return std::filesystem::exists(std::filesystem::symlink_status(FileSystemPath(path), ignored));
 }
 
 std::string FileFailure(const std::string& text, const std::string& path, const std::string& reason)

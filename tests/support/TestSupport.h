@@ -33,7 +33,11 @@ private:
     std::filesystem::path m_path;
 };
 
+// A UTF-8 path as the standard library takes it on every system.
+std::filesystem::path FileSystemPath(const std::string& path);
+
 std::string RandomBytes(std::size_t count, std::uint32_t seed = 1);
+void MakeFolder(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
