@@ -40,6 +40,17 @@ enum CatalogueId : int {
     IDS_WRITE_FAILED = 133,
     IDS_DESTINATION_IS_SOURCE = 134,
     IDS_FILE_CHANGED = 135,
+    IDS_UNKNOWN_OPTION = 136,
+    IDS_NO_SUCH_FILE = 137,
+    IDS_FOLDER_GIVEN = 138,
+    IDS_TAKES_ONE_FILE = 139,
+    IDS_TAKES_TWO_FILES = 140,
+    IDS_TAKES_FILES = 141,
+    IDS_TAKES_NO_FILES = 142,
+    IDS_OPTION_MISPLACED = 143,
+    IDS_USAGE_FIRST = 144,
+    IDS_USAGE_LAST = 150,
+    IDS_VERSION = 151,
 };
 
 // The text of a number, or the empty text when the catalogue has no such number.
