@@ -12,21 +12,22 @@ namespace {
 struct Option {
     const char* name;
     Command command;
-    // How many files it takes: from fewest to most.
-    std::size_t fewest;
-    std::size_t most;
+    // How many files it takes besides none, which opens its window empty (as
+    // a desktop's launcher starts it); ANY: one or more.
+    std::size_t files;
+    // What a wrong count is told with.
     int countText;
 };
 
 constexpr std::size_t ANY = static_cast<std::size_t>(-1);
 
 constexpr Option kOptions[] = {
-    {"--split", Command::Split, 1, 1, IDS_TAKES_ONE_FILE},
-    {"--join", Command::Join, 1, ANY, IDS_TAKES_FILES},
-    {"--compare", Command::Compare, 2, 2, IDS_TAKES_TWO_FILES},
-    {"--checksum", Command::Checksum, 1, 1, IDS_TAKES_ONE_FILE},
-    {"--help", Command::Help, 0, 0, IDS_TAKES_NO_FILES},
-    {"--version", Command::Version, 0, 0, IDS_TAKES_NO_FILES},
+    {"--split", Command::Split, 1, IDS_TAKES_ONE_FILE},
+    {"--join", Command::Join, ANY, 0},
+    {"--compare", Command::Compare, 2, IDS_TAKES_TWO_FILES},
+    {"--checksum", Command::Checksum, 1, IDS_TAKES_ONE_FILE},
+    {"--help", Command::Help, 0, IDS_TAKES_NO_FILES},
+    {"--version", Command::Version, 0, IDS_TAKES_NO_FILES},
 };
 
 const Option* FindOption(const std::string& argument)
@@ -77,7 +78,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             return Wrong(FormatString(IDS_OPTION_MISPLACED, argument));
         option = named;
     }
-    if (option != nullptr && (names.size() < option->fewest || names.size() > option->most))
+    if (option != nullptr && !names.empty() && option->files != ANY && names.size() != option->files)
         return Wrong(FormatString(option->countText, std::string(option->name)));
     for (const std::string& name : names)
         if (const std::string problem = FileProblem(name); !problem.empty())

@@ -53,23 +53,43 @@ std::vector<GivenChoice> JoinChoices(const std::vector<std::string>& files)
     return {{IDC_JOIN_SELECT_FILES, files}};
 }
 
+// The choosers that take the files given, in the order a person uses them;
+// none for no files: the dialog opens empty.
+std::vector<GivenChoice> Choices(Command command, const std::vector<std::string>& files)
+{
+    if (files.empty())
+        return {};
+    switch (command) {
+    case Command::Split:
+        return {{IDC_SPLIT_BROWSE_INPUT, files}};
+    case Command::Join:
+        return JoinChoices(files);
+    case Command::Compare:
+        return {{IDC_COMPARE_BROWSE_FIRST, {files.at(0)}}, {IDC_COMPARE_BROWSE_SECOND, {files.at(1)}}};
+    case Command::Checksum:
+        return {{IDC_CHECKSUM_BROWSE, files}};
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 bool CPartwrightApp::InitInstance(const CommandLine& commandLine)
 {
-    const std::vector<std::string>& files = commandLine.files;
+    std::vector<GivenChoice> choices = Choices(commandLine.command, commandLine.files);
     switch (commandLine.command) {
     case Command::Split:
-        RunWith<CSplitDlg>({{IDC_SPLIT_BROWSE_INPUT, {files.at(0)}}});
+        RunWith<CSplitDlg>(std::move(choices));
         break;
     case Command::Join:
-        RunWith<CJoinDlg>(JoinChoices(files));
+        RunWith<CJoinDlg>(std::move(choices));
         break;
     case Command::Compare:
-        RunWith<CCompareDlg>({{IDC_COMPARE_BROWSE_FIRST, {files.at(0)}}, {IDC_COMPARE_BROWSE_SECOND, {files.at(1)}}});
+        RunWith<CCompareDlg>(std::move(choices));
         break;
     case Command::Checksum:
-        RunWith<CChecksumDlg>({{IDC_CHECKSUM_BROWSE, {files.at(0)}}});
+        RunWith<CChecksumDlg>(std::move(choices));
         break;
     case Command::Wrong:
         ShowMessage(commandLine.problem, IDS_CAPTION_ERROR, MB_ICONEXCLAMATION);

@@ -45,12 +45,11 @@ enum CatalogueId : int {
     IDS_FOLDER_GIVEN = 138,
     IDS_TAKES_ONE_FILE = 139,
     IDS_TAKES_TWO_FILES = 140,
-    IDS_TAKES_FILES = 141,
-    IDS_TAKES_NO_FILES = 142,
-    IDS_OPTION_MISPLACED = 143,
-    IDS_USAGE_FIRST = 144,
-    IDS_USAGE_LAST = 150,
-    IDS_VERSION = 151,
+    IDS_TAKES_NO_FILES = 141,
+    IDS_OPTION_MISPLACED = 142,
+    IDS_USAGE_FIRST = 143,
+    IDS_USAGE_LAST = 149,
+    IDS_VERSION = 150,
 };
 
 // The text of a number, or the empty text when the catalogue has no such number.

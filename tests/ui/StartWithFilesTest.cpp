@@ -104,6 +104,8 @@ TEST_F(StartWithFilesTest, EachOptionOpensItsDialogFilledAsItsChoosersFillIt)
          [&] { return FilledByChoosers<CSplitDlg>({{IDC_SPLIT_BROWSE_INPUT, {dir / "a.bin"}}}); },
          {{IDC_SPLIT_INPUT_FILE, dir / "a.bin"}, {IDC_SPLIT_OUTPUT_DIR, dir / ""}},
          {IDC_SPLIT_OUTPUT_DIR, IDC_SPLIT_BROWSE_OUTPUT, IDC_SPLIT_START}},
+        {"split without a file, as a launcher starts it", {"--split"}, "Split - Quorvane Partwright",
+         [&] { return FilledByChoosers<CSplitDlg>({}); }, {{IDC_SPLIT_INPUT_FILE, ""}}, {}},
         {"join, one part bringing its siblings and a free name", {"--join", dir / "m.avi.0002"},
          "Join - Quorvane Partwright",
          [&] {
@@ -156,7 +158,7 @@ TEST_F(StartWithFilesTest, WrongArgumentsShowOneBoxAndNoWindow)
     AnswerSoon(QMessageBox::Ok, seen);
     CPartwrightApp().InitInstance(ParseCommandLine({"--compare", dir / "a.bin"}));
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].text, "--compare takes two files.\n\n" + UsageText());
+    EXPECT_EQ(seen[0].text, "--compare takes two files, or none.\n\n" + UsageText());
     EXPECT_EQ(seen[0].caption, "Error");
     EXPECT_EQ(seen[0].icon, QMessageBox::Warning);
     EXPECT_TRUE(VisibleTopLevels().empty());
