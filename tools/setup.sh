@@ -45,10 +45,10 @@ run_tests() {
 
 # The Windows side: Debian's mingw-w64 cross-compilers (posix threads, static
 # runtime), GoogleTest's source to build it for Windows, icotool for the icons,
-# zip to pack the program, and Wine, a virtual X display, xdotool and
-# ImageMagick's import to run, drive and photograph it.
+# zip to pack the program, and Wine, a virtual X display, xdotool, xclip
+# and ImageMagick's import to run, drive, read and photograph it.
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64
-                  icoutils zip xvfb xdotool imagemagick)
+                  icoutils zip xvfb xdotool xclip imagemagick)
 # Debian's Wine loader is not on the PATH.
 wine_dir=/usr/lib/wine
 
@@ -140,6 +140,32 @@ smoke_windows() (
     cat "$dir"/sample.bin.0001 "$dir"/sample.bin.0002 "$dir"/sample.bin.0003 | cmp - "$dir/sample.bin"
     [ ! -e "$dir/sample.bin.0004" ]
     echo "smoke run under Wine: the hub, a split through the Split dialog, the parts joined back: passed"
+
+    # Started with --checksum FILE, the program opens Checksum with the file filled in; Start, and
+    # the digest it shows, copied from its field, must be md5sum's. Closing the dialog ends the program.
+    timeout 60 "$wine_dir/wine64" "$1/app/partwright.exe" --checksum "$("$wine_dir/wine64" winepath -w "$dir/sample.bin")" &
+    program=$!
+    local checksum box digest WIDTH HEIGHT
+    checksum=$(window "Checksum - Quorvane Partwright")
+    # From the file field, past its button and the digest, to Start.
+    xdotool key Tab Tab Tab space
+    # The success box may come up behind, away from the keys: its OK button, centred at its foot,
+    # is clicked.
+    box=$(window Prompt)
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    xdotool mousemove --window "$box" $((WIDTH / 2)) $((HEIGHT - 24)) click 1
+    sleep 1
+    # Given back the focus, Checksum puts it in the file field again; the digest field, tabbed
+    # into, has all its text selected.
+    xdotool mousemove --window "$checksum" 100 8 click 1
+    sleep 1
+    xdotool key Tab Tab ctrl+c
+    digest=$(timeout 10 xclip -o -selection clipboard)
+    xdotool key Escape
+    wait $program
+    [ "$digest" = "$(md5sum <"$dir/sample.bin" | cut -c1-32 | tr a-f A-F)" ] ||
+        { echo "smoke run: Checksum showed \"$digest\"" >&2; exit 1; }
+    echo "smoke run under Wine: started with --checksum, the program showed md5sum's digest: passed"
 )
 
 # The code without windows cross-built for x86_64 and its tests run under Wine,

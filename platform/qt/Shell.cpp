@@ -166,10 +166,15 @@ std::vector<std::string> ProgramArguments(int argc, char* argv[])
 
 std::string GivenFilePath(const std::string& name)
 {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+    // Without a current folder the name is all there is.
+    if (error)
+        return name;
     // A "." says nothing, but a ".." stays: after a symbolic link to a folder
     // it leads elsewhere than the name before it.
     std::filesystem::path path;
-    for (const std::filesystem::path& part : std::filesystem::absolute(name))
+    for (const std::filesystem::path& part : absolute)
         if (part != ".")
             path /= part;
     return path.string();
