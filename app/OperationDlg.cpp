@@ -5,6 +5,7 @@
 #include "platform/Shell.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -62,9 +63,40 @@ void COperationDlg::EnableStep(int id)
         EnableDlgItem(id, true);
 }
 
+void COperationDlg::MapChooser(int id, std::function<void()> handler)
+{
+    m_choosers[id] = handler;
+    MapClicked(id, std::move(handler));
+}
+
+void COperationDlg::TakeChoices(std::vector<GivenChoice> choices)
+{
+    for (GivenChoice& choice : choices) {
+        const auto chooser = m_choosers.find(choice.button);
+        if (chooser == m_choosers.end() || choice.paths.empty())
+            return;
+        m_givenPaths = std::move(choice.paths);
+        chooser->second();
+        m_givenPaths.reset();
+    }
+}
+
 bool COperationDlg::ChooseFile(std::string& path, bool mustExist)
 {
+    if (m_givenPaths) {
+        path = m_givenPaths->front();
+        return true;
+    }
     return ChooseOpenFile(this, LoadString(IDS_CHOOSER_TITLE), LoadString(IDS_FILE_FILTER), path, mustExist);
+}
+
+bool COperationDlg::ChooseFiles(std::vector<std::string>& paths)
+{
+    if (m_givenPaths) {
+        paths = *m_givenPaths;
+        return true;
+    }
+    return ChooseOpenFiles(this, LoadString(IDS_CHOOSER_TITLE), LoadString(IDS_FILE_FILTER), paths);
 }
 
 void COperationDlg::TakeFile(int fieldId, int enableId, const std::string& path)

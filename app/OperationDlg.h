@@ -7,10 +7,20 @@
 #include "res/DialogIds.h"
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 // The bold title font of the hub and the four operation dialogs.
 void CreateTitleFont(CFont& font);
+
+// Files chosen before the dialog opens, such as those the program was started
+// with: what the chooser behind a button gives when it is confirmed.
+struct GivenChoice {
+    int button;
+    std::vector<std::string> paths;
+};
 
 class COperationDlg : public CDialog {
 public:
@@ -29,9 +39,18 @@ protected:
     // running job to end.
     void EnableStep(int id);
 
+    // A button that opens a chooser: a given choice is taken through it.
+    void MapChooser(int id, std::function<void()> handler);
+    // Takes each choice in turn through its button, as if the person had
+    // pressed it and confirmed those files in its chooser. Call it once the
+    // dialog is made.
+    void TakeChoices(std::vector<GivenChoice> choices);
+
     // Lets the person choose a file; false when they cancel. Without
     // mustExist a new name may be typed.
     bool ChooseFile(std::string& path, bool mustExist = true);
+    // Lets the person choose one file or several; false when they cancel.
+    bool ChooseFiles(std::vector<std::string>& paths);
     // Puts a chosen or dropped file's path into the edit field and enables the control.
     void TakeFile(int fieldId, int enableId, const std::string& path);
     // Takes the file the person chooses as TakeFile does.
@@ -51,6 +70,9 @@ private:
     LRESULT OnWorkerEnded(WPARAM wParam, LPARAM lParam);
 
     const int m_startId;
+    std::map<int, std::function<void()>> m_choosers;
+    // What the chooser opened now gives without asking, while a given choice is taken.
+    std::optional<std::vector<std::string>> m_givenPaths;
     // The running job's worker, 0 when none runs. Only its id is kept, since
     // the thread may end any time.
     DWORD m_workerThreadId = 0;

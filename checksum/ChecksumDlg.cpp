@@ -6,7 +6,7 @@
 
 CChecksumDlg::CChecksumDlg() : COperationDlg(IDD_CHECKSUM, IDC_CHECKSUM_START)
 {
-    MapClicked(IDC_CHECKSUM_BROWSE, [this] { OnBrowseFile(); });
+    MapChooser(IDC_CHECKSUM_BROWSE, [this] { OnBrowseFile(); });
     MapClicked(IDC_CHECKSUM_START, [this] { OnStartChecksum(); });
     MapClicked(IDC_CHECKSUM_CLOSE, [this] { OnOK(); });
     MapChange(IDC_CHECKSUM_FILE, [this] { OnFileChange(); });

@@ -6,8 +6,8 @@
 
 CCompareDlg::CCompareDlg() : COperationDlg(IDD_COMPARE, IDC_COMPARE_START)
 {
-    MapClicked(IDC_COMPARE_BROWSE_FIRST, [this] { OnBrowseFirstFile(); });
-    MapClicked(IDC_COMPARE_BROWSE_SECOND, [this] { OnBrowseSecondFile(); });
+    MapChooser(IDC_COMPARE_BROWSE_FIRST, [this] { OnBrowseFirstFile(); });
+    MapChooser(IDC_COMPARE_BROWSE_SECOND, [this] { OnBrowseSecondFile(); });
     MapClicked(IDC_COMPARE_START, [this] { OnStartCompare(); });
     MapClicked(IDC_COMPARE_CLOSE, [this] { OnOK(); });
     MapDropInto(IDC_COMPARE_FIRST_FILE, IDC_COMPARE_BROWSE_SECOND);

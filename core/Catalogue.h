@@ -40,6 +40,16 @@ enum CatalogueId : int {
     IDS_WRITE_FAILED = 133,
     IDS_DESTINATION_IS_SOURCE = 134,
     IDS_FILE_CHANGED = 135,
+    IDS_UNKNOWN_OPTION = 136,
+    IDS_NO_SUCH_FILE = 137,
+    IDS_FOLDER_GIVEN = 138,
+    IDS_TAKES_ONE_FILE = 139,
+    IDS_TAKES_TWO_FILES = 140,
+    IDS_TAKES_NO_FILES = 141,
+    IDS_OPTION_MISPLACED = 142,
+    IDS_USAGE_FIRST = 143,
+    IDS_USAGE_LAST = 149,
+    IDS_VERSION = 150,
 };
 
 // The text of a number, or the empty text when the catalogue has no such number.

@@ -4,14 +4,13 @@
 #include "join/JoinJob.h"
 #include "join/NaturalOrder.h"
 #include "platform/Path.h"
-#include "platform/Shell.h"
 
 #include <algorithm>
 
 CJoinDlg::CJoinDlg() : COperationDlg(IDD_JOIN, IDC_JOIN_START)
 {
-    MapClicked(IDC_JOIN_SELECT_FILES, [this] { OnSelectFiles(); });
-    MapClicked(IDC_JOIN_DST_FILE, [this] { OnDstFile(); });
+    MapChooser(IDC_JOIN_SELECT_FILES, [this] { OnSelectFiles(); });
+    MapChooser(IDC_JOIN_DST_FILE, [this] { OnDstFile(); });
     MapClicked(IDC_JOIN_MOVE_UP, [this] { OnMoveUp(); });
     MapClicked(IDC_JOIN_MOVE_DOWN, [this] { OnMoveDown(); });
     MapClicked(IDC_JOIN_DELETE, [this] { OnDelete(); });
@@ -25,7 +24,7 @@ CJoinDlg::CJoinDlg() : COperationDlg(IDD_JOIN, IDC_JOIN_START)
 void CJoinDlg::OnSelectFiles()
 {
     std::vector<std::string> paths;
-    if (ChooseOpenFiles(this, LoadString(IDS_CHOOSER_TITLE), LoadString(IDS_FILE_FILTER), paths))
+    if (ChooseFiles(paths))
         AddSources(paths);
 }
 

@@ -13,8 +13,13 @@ set(expected
     usr/share/doc/partwright/changelog.gz
     usr/share/doc/partwright/copyright
     usr/share/icons/hicolor/scalable/apps/partwright.svg
+    usr/share/kio/servicemenus/partwright.desktop
+    usr/share/kio/servicemenus/partwright-compare.desktop
     usr/share/man/man1/partwright.1.gz
     ${metainfo})
+foreach(operation split join compare checksum)
+    list(APPEND expected usr/share/nemo/actions/partwright-${operation}.nemo_action)
+endforeach()
 foreach(size IN LISTS icon_sizes)
     list(APPEND expected usr/share/icons/hicolor/${size}x${size}/apps/partwright.png)
 endforeach()
@@ -48,6 +53,26 @@ if(NOT entry MATCHES "<launchable type=\"desktop-id\">([^<]+)</launchable>"
    OR NOT EXISTS ${ROOT}/usr/share/applications/${CMAKE_MATCH_1})
     message(FATAL_ERROR "${metainfo} launches no installed desktop entry")
 endif()
+
+# Every launcher and context-menu entry calls the program with an option it knows.
+execute_process(COMMAND ${BUILD}/app/partwright --help OUTPUT_VARIABLE usage COMMAND_ERROR_IS_FATAL ANY)
+file(GLOB menus ${ROOT}/usr/share/applications/*.desktop ${ROOT}/usr/share/kio/servicemenus/*.desktop
+     ${ROOT}/usr/share/nemo/actions/*.nemo_action)
+foreach(menu IN LISTS menus)
+    file(STRINGS ${menu} commands REGEX "^Exec=")
+    foreach(command IN LISTS commands)
+        if(NOT command MATCHES "^Exec=partwright( --[a-z]+)? %[fF]$")
+            message(FATAL_ERROR "${menu}: ${command} does not call partwright with the files")
+        endif()
+        if(CMAKE_MATCH_1)
+            string(STRIP "${CMAKE_MATCH_1}" option)
+            string(FIND "${usage}" "${option} " known)
+            if(known EQUAL -1)
+                message(FATAL_ERROR "${menu}: partwright has no option ${option}")
+            endif()
+        endif()
+    endforeach()
+endforeach()
 
 # The entry, its desktop file and icon as a software centre reads them, when the validator is here.
 find_program(APPSTREAMCLI appstreamcli)

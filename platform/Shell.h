@@ -1,6 +1,7 @@
 // Stands in for the shell and window-system services the dialogs call: the
 // file and folder choosers, opening an address with the desktop's default
-// handler, the class cursor, and the end of the program.
+// handler, the class cursor, the program's arguments and standard output, and
+// the end of the program.
 #pragma once
 
 #include <string>
@@ -12,6 +13,19 @@ class CDialog;
 // application with its name and icon, real message boxes, and sends from
 // workers that reach the windows. It lasts until the program ends.
 void InitPlatform(char* programPath);
+
+// The arguments the program was started with, its own name left out: on
+// POSIX the bytes as given, in whatever encoding the names have; on Windows
+// the system's UTF-16 command line in UTF-8.
+std::vector<std::string> ProgramArguments(int argc, char* argv[]);
+
+// A file name given to the program as a chooser would give it: absolute, from
+// the current folder, and written the way the program writes paths.
+std::string GivenFilePath(const std::string& name);
+
+// Writes text to standard output, also from a program that has no console of
+// its own, when it was started from one.
+void PrintText(const std::string& text);
 
 // Ends the program at once, jobs still running included: boxes asked for from
 // now on are answered Cancel, and nothing is torn down that a worker may still use.

@@ -7,7 +7,7 @@
 
 CSplitDlg::CSplitDlg() : COperationDlg(IDD_SPLIT, IDC_SPLIT_START)
 {
-    MapClicked(IDC_SPLIT_BROWSE_INPUT, [this] { OnBrowseInput(); });
+    MapChooser(IDC_SPLIT_BROWSE_INPUT, [this] { OnBrowseInput(); });
     MapClicked(IDC_SPLIT_BROWSE_OUTPUT, [this] { OnBrowseOutputDir(); });
     MapClicked(IDC_SPLIT_START, [this] { OnStartSplit(); });
     MapDeltaPos(IDC_SPLIT_SPIN, [this](int delta) { OnSizeSpin(delta); });

@@ -189,6 +189,32 @@ smoke_windows() (
     cat "$folder"/sample.bin.0001 "$folder"/sample.bin.0002 "$folder"/sample.bin.0003 | cmp - "$folder/sample.bin"
     [ ! -e "$folder/sample.bin.0004" ]
     echo "smoke run under Wine: the hub, a split through the Split dialog, the parts joined back: passed"
+
+    # Started with --checksum FILE, the program opens Checksum with the file filled in; Start, and
+    # the digest it shows, copied from its field, must be md5sum's. Closing the dialog ends the program.
+    timeout 60 "$wine_dir/wine64" "$1/app/partwright.exe" --checksum "$("$wine_dir/wine64" winepath -w "$folder/sample.bin")" &
+    program=$!
+    local checksum box digest WIDTH HEIGHT
+    checksum=$(window "Checksum - Quorvane Partwright")
+    # From the file field, past its button and the digest, to Start.
+    xdotool key Tab Tab Tab space
+    # The success box may come up behind, away from the keys: its OK button, centred at its foot,
+    # is clicked.
+    box=$(window Prompt)
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    xdotool mousemove --window "$box" $((WIDTH / 2)) $((HEIGHT - 24)) click 1
+    sleep 1
+    # Given back the focus, Checksum puts it in the file field again; the digest field, tabbed
+    # into, has all its text selected.
+    xdotool mousemove --window "$checksum" 100 8 click 1
+    sleep 1
+    xdotool key Tab Tab ctrl+c
+    digest=$(timeout 10 xclip -o -selection clipboard)
+    xdotool key Escape
+    wait $program
+    [ "$digest" = "$(md5sum <"$folder/sample.bin" | cut -c1-32 | tr a-f A-F)" ] ||
+        { echo "smoke run: Checksum showed \"$digest\"" >&2; exit 1; }
+    echo "smoke run under Wine: started with --checksum, the program showed md5sum's digest: passed"
 )
 
 # test_windows ARCH (x86_64 or i686): the code without windows cross-built for

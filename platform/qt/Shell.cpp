@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <mutex>
 
@@ -156,6 +157,33 @@ void InitPlatform(char* programPath)
     QApplication::setApplicationName(QString::fromStdString(MakerText("name")));
     QApplication::setWindowIcon(QIcon(":/partwright.png"));
     InstallQtPlatform();
+}
+
+std::vector<std::string> ProgramArguments(int argc, char* argv[])
+{
+    return {argv + (argc > 0 ? 1 : 0), argv + argc};
+}
+
+std::string GivenFilePath(const std::string& name)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+    // Without a current folder the name is all there is.
+    if (error)
+        return name;
+    // A "." says nothing, but a ".." stays: after a symbolic link to a folder
+    // it leads elsewhere than the name before it.
+    std::filesystem::path path;
+    for (const std::filesystem::path& part : absolute)
+        if (part != ".")
+            path /= part;
+    return path.string();
+}
+
+void PrintText(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
 }
 
 void ExitProgram(int code)

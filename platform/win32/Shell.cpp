@@ -86,6 +86,49 @@ void InitPlatform(char*)
     SetMessageBoxPresenter(PresentSystemMessageBox);
 }
 
+std::vector<std::string> ProgramArguments(int, char*[])
+{
+    // The narrow arguments are in the system's code page, which cannot name
+    // every file: the wide command line can.
+    int count = 0;
+    wchar_t** const arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> result;
+    for (int i = 1; arguments != nullptr && i < count; ++i)
+        result.push_back(Narrow(arguments[i]));
+    ::LocalFree(arguments);
+    return result;
+}
+
+std::string GivenFilePath(const std::string& name)
+{
+    const std::wstring wide = Widen(name);
+    const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return name;
+    std::wstring full(size, L'\0');
+    full.resize(::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr));
+    return ProgramPath(full);
+}
+
+void PrintText(const std::string& text)
+{
+    // A windowed program started from a console has no output of its own
+    // unless it was redirected: it borrows that console's.
+    HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if ((output == nullptr || output == INVALID_HANDLE_VALUE) && ::AttachConsole(ATTACH_PARENT_PROCESS))
+        output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output == nullptr || output == INVALID_HANDLE_VALUE)
+        return;
+    DWORD mode = 0;
+    DWORD written = 0;
+    if (::GetConsoleMode(output, &mode)) {
+        const std::wstring wide = Widen(text);
+        ::WriteConsoleW(output, wide.c_str(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    } else {
+        ::WriteFile(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
+}
+
 void ExitProgram(int code)
 {
     // Nobody answers from now on: a worker's box is a Cancel.

@@ -1,0 +1,110 @@
+#include "app/CommandLine.h"
+
+#include "core/Catalogue.h"
+#include "join/PartSiblings.h"
+#include "platform/FileSystemPath.h"
+#include "platform/Shell.h"
+
+#include <system_error>
+
+namespace {
+
+struct Option {
+    const char* name;
+    Command command;
+    // How many files it takes besides none, which opens its window empty (as
+    // a desktop's launcher starts it); ANY: one or more.
+    std::size_t files;
+    // What a wrong count is told with.
+    int countText;
+};
+
+constexpr std::size_t ANY = static_cast<std::size_t>(-1);
+
+constexpr Option kOptions[] = {
+    {"--split", Command::Split, 1, IDS_TAKES_ONE_FILE},
+    {"--join", Command::Join, ANY, 0},
+    {"--compare", Command::Compare, 2, IDS_TAKES_TWO_FILES},
+    {"--checksum", Command::Checksum, 1, IDS_TAKES_ONE_FILE},
+    {"--help", Command::Help, 0, IDS_TAKES_NO_FILES},
+    {"--version", Command::Version, 0, IDS_TAKES_NO_FILES},
+};
+
+const Option* FindOption(const std::string& argument)
+{
+    for (const Option& option : kOptions)
+        if (argument == option.name)
+            return &option;
+    return nullptr;
+}
+
+CommandLine Wrong(const std::string& problem)
+{
+    return {Command::Wrong, {}, problem + "\n\n" + UsageText()};
+}
+
+// Why the name cannot be given as a file the chooser would take; empty when it can.
+std::string FileProblem(const std::string& name)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(FileSystemPath(name), error);
+    if (name.empty() || !std::filesystem::exists(status))
+        return FormatString(IDS_NO_SUCH_FILE, name);
+    if (std::filesystem::is_directory(status))
+        return FormatString(IDS_FOLDER_GIVEN, name);
+    return {};
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
+{
+    const Option* option = nullptr;
+    std::vector<std::string> names;
+    bool optionsEnded = false;
+    for (const std::string& argument : arguments) {
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            names.push_back(argument);
+            continue;
+        }
+        const Option* named = FindOption(argument);
+        if (named == nullptr)
+            return Wrong(FormatString(IDS_UNKNOWN_OPTION, argument));
+        if (option != nullptr || !names.empty())
+            return Wrong(FormatString(IDS_OPTION_MISPLACED, argument));
+        option = named;
+    }
+    if (option != nullptr && !names.empty() && option->files != ANY && names.size() != option->files)
+        return Wrong(FormatString(option->countText, std::string(option->name)));
+    for (const std::string& name : names)
+        if (const std::string problem = FileProblem(name); !problem.empty())
+            return Wrong(problem);
+
+    CommandLine commandLine;
+    for (const std::string& name : names)
+        commandLine.files.push_back(GivenFilePath(name));
+    if (option != nullptr)
+        commandLine.command = option->command;
+    else if (names.size() > 1 || (names.size() == 1 && FindPartSiblings(commandLine.files.front())))
+        commandLine.command = Command::Join;
+    else if (names.size() == 1)
+        commandLine.command = Command::Split;
+    return commandLine;
+}
+
+std::string UsageText()
+{
+    std::string text;
+    for (int id = IDS_USAGE_FIRST; id <= IDS_USAGE_LAST; ++id)
+        text += LoadString(id) + "\n";
+    return text;
+}
+
+std::string VersionText()
+{
+    return FormatString(IDS_VERSION, std::string(PARTWRIGHT_VERSION)) + "\n";
+}

@@ -1,0 +1,36 @@
+// What the program is asked to do by the arguments it is started with.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class Command {
+    Hub,      // no arguments: the hub, as always
+    Split,    // one file
+    Join,     // one file or more
+    Compare,  // two files
+    Checksum, // one file
+    Help,     // the usage, on standard output
+    Version,  // the version, on standard output
+    Wrong,    // anything else: problem says what
+};
+
+struct CommandLine {
+    Command command = Command::Hub;
+    // As a chooser gives them: absolute, each an existing file or a link to one.
+    std::vector<std::string> files;
+    // For Wrong: what was wrong, then the usage.
+    std::string problem;
+};
+
+// --split FILE, --join FILE..., --compare FILE1 FILE2, --checksum FILE,
+// --help, --version; "--" ends the options, for a file whose name begins
+// with "-". Files without an option: one opens in Split (a part in Join),
+// several in Join.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The options, one a line, as --help prints them.
+std::string UsageText();
+
+// The program's name and version, as --version prints it.
+std::string VersionText();

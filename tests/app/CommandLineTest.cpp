@@ -1,0 +1,141 @@
+#include "app/CommandLine.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+using namespace testing_support;
+
+namespace {
+
+// Names in a folder of files: a, b, the parts m.0001 and m.0002, a name that
+// is no UTF-8, one that begins with a dash, a link to a, a dangling link and
+// a folder. An argument that begins with '@' is that name in the folder.
+class CommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"a", "b", "m.0001", "m.0002", "\xff\xfe.bin", "-a"})
+            WriteFile(dir / name, name);
+        std::filesystem::create_symlink("a", dir / "link");
+        std::filesystem::create_symlink("gone", dir / "dangling");
+        std::filesystem::create_directory(dir / "folder");
+    }
+
+    std::string In(const std::string& argument) const
+    {
+        return argument.starts_with('@') ? dir / argument.substr(1) : argument;
+    }
+
+    std::vector<std::string> In(const std::vector<std::string>& arguments) const
+    {
+        std::vector<std::string> result;
+        for (const std::string& argument : arguments)
+            result.push_back(In(argument));
+        return result;
+    }
+
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_F(CommandLineTest, GoodArgumentsNameTheOperationAndItsFiles)
+{
+    const struct {
+        const char* label;
+        std::vector<std::string> arguments;
+        Command command;
+        std::vector<std::string> files;
+    } kCases[] = {
+        {"nothing", {}, Command::Hub, {}},
+        {"split", {"--split", "@a"}, Command::Split, {"@a"}},
+        {"join one", {"--join", "@a"}, Command::Join, {"@a"}},
+        {"join several, in the order given", {"--join", "@m.0002", "@m.0001", "@b"}, Command::Join,
+         {"@m.0002", "@m.0001", "@b"}},
+        {"compare", {"--compare", "@a", "@b"}, Command::Compare, {"@a", "@b"}},
+        {"compare a file with itself", {"--compare", "@a", "@a"}, Command::Compare, {"@a", "@a"}},
+        {"checksum", {"--checksum", "@b"}, Command::Checksum, {"@b"}},
+        {"split without a file, as a launcher starts it", {"--split"}, Command::Split, {}},
+        {"join without a file", {"--join"}, Command::Join, {}},
+        {"compare without a file", {"--compare"}, Command::Compare, {}},
+        {"checksum without a file", {"--checksum", "--"}, Command::Checksum, {}},
+        {"help", {"--help"}, Command::Help, {}},
+        {"version", {"--version"}, Command::Version, {}},
+        {"a name that is no UTF-8", {"--checksum", "@\xff\xfe.bin"}, Command::Checksum, {"@\xff\xfe.bin"}},
+        {"a link to a file", {"--split", "@link"}, Command::Split, {"@link"}},
+        {"a name with a dash after --", {"--checksum", "--", "@-a"}, Command::Checksum, {"@-a"}},
+        {"a dash-named file alone after --", {"--", "@-a"}, Command::Split, {"@-a"}},
+        {"one file without an option", {"@a"}, Command::Split, {"@a"}},
+        {"one part without an option", {"@m.0002"}, Command::Join, {"@m.0002"}},
+        {"several files without an option", {"@a", "@b"}, Command::Join, {"@a", "@b"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const CommandLine commandLine = ParseCommandLine(In(c.arguments));
+        EXPECT_EQ(commandLine.command, c.command);
+        EXPECT_EQ(commandLine.files, In(c.files));
+        EXPECT_EQ(commandLine.problem, "");
+    }
+}
+
+TEST_F(CommandLineTest, RelativeNamesBecomeAbsoluteAsAChooserGivesThem)
+{
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path() / "folder");
+    const CommandLine commandLine = ParseCommandLine({"--compare", "../a", "./../b"});
+    std::filesystem::current_path(before);
+    EXPECT_EQ(commandLine.command, Command::Compare);
+    EXPECT_EQ(commandLine.files, (std::vector<std::string>{dir / "folder/../a", dir / "folder/../b"}));
+}
+
+TEST_F(CommandLineTest, WrongArgumentsSayWhatWasWrongThenTheOptions)
+{
+    const struct {
+        const char* label;
+        std::vector<std::string> arguments;
+        std::string problem;
+    } kCases[] = {
+        {"an unknown option", {"--splat", "@a"}, "Unknown option: --splat"},
+        {"a short option", {"-s", "@a"}, "Unknown option: -s"},
+        {"a dash-named file without --", {"--split", "-a"}, "Unknown option: -a"},
+        {"two options", {"--split", "--checksum", "@a"}, "--checksum: give one option, before the files."},
+        {"an option after a file", {"@a", "--split"}, "--split: give one option, before the files."},
+        {"split with two", {"--split", "@a", "@b"}, "--split takes one file, or none."},
+        {"checksum with two", {"--checksum", "@a", "@b"}, "--checksum takes one file, or none."},
+        {"compare with one", {"--compare", "@a"}, "--compare takes two files, or none."},
+        {"compare with three", {"--compare", "@a", "@b", "@m.0001"}, "--compare takes two files, or none."},
+        {"help with a file", {"--help", "@a"}, "--help takes no files."},
+        {"version with a file", {"--version", "@a"}, "--version takes no files."},
+        {"a missing file", {"--checksum", "@nothing"}, "There is no file @nothing"},
+        {"a missing second file", {"--compare", "@a", "@nothing"}, "There is no file @nothing"},
+        {"an empty name", {"--split", ""}, "There is no file "},
+        {"a dangling link", {"--split", "@dangling"}, "There is no file @dangling"},
+        {"a folder", {"--join", "@a", "@folder"}, "@folder is a folder, not a file."},
+        {"a folder without an option", {"@folder"}, "@folder is a folder, not a file."},
+        {"a missing file without an option", {"@a", "@nothing"}, "There is no file @nothing"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const CommandLine commandLine = ParseCommandLine(In(c.arguments));
+        EXPECT_EQ(commandLine.command, Command::Wrong);
+        EXPECT_EQ(commandLine.files, std::vector<std::string>{});
+        std::string problem = c.problem;
+        if (const auto at = problem.find('@'); at != std::string::npos)
+            problem.replace(at, 1, dir / "");
+        EXPECT_EQ(commandLine.problem, problem + "\n\n" + UsageText());
+    }
+}
+
+TEST(UsageTest, NamesEveryOption)
+{
+    const std::string usage = UsageText();
+    for (const char* option : {"--split FILE", "--join FILE...", "--compare FILE1 FILE2", "--checksum FILE", "--help",
+                               "--version"}) {
+        SCOPED_TRACE(option);
+        EXPECT_NE(usage.find(option), std::string::npos);
+    }
+}

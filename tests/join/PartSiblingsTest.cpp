@@ -1,0 +1,109 @@
+#include "join/PartSiblings.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace testing_support;
+
+namespace {
+
+struct SiblingCase {
+    const char* label;
+    std::vector<const char*> files;
+    std::vector<const char*> folders;
+    const char* given;
+    // Empty when the name brings no siblings.
+    std::vector<const char*> parts;
+    const char* destination;
+};
+
+void Check(const TempDir& dir, const SiblingCase& c)
+{
+    const std::optional<PartSiblings> found = FindPartSiblings(dir / c.given);
+    if (c.parts.empty()) {
+        EXPECT_FALSE(found.has_value());
+        return;
+    }
+    ASSERT_TRUE(found.has_value());
+    std::vector<std::string> expected;
+    for (const char* part : c.parts)
+        expected.push_back(dir / part);
+    EXPECT_EQ(found->parts, expected);
+    EXPECT_EQ(found->destination, *c.destination ? dir / c.destination : "");
+}
+
+} // namespace
+
+TEST(PartSiblingsTest, AnUnbrokenRunFromTheFirstPart)
+{
+    const SiblingCase kCases[] = {
+        {"the first of three", {"m.avi.0001", "m.avi.0002", "m.avi.0003"}, {}, "m.avi.0001",
+         {"m.avi.0001", "m.avi.0002", "m.avi.0003"}, "m.avi"},
+        {"the last of three", {"m.avi.0001", "m.avi.0002", "m.avi.0003"}, {}, "m.avi.0003",
+         {"m.avi.0001", "m.avi.0002", "m.avi.0003"}, "m.avi"},
+        {"a gap ends the run", {"m.avi.0001", "m.avi.0002", "m.avi.0004"}, {}, "m.avi.0001",
+         {"m.avi.0001", "m.avi.0002"}, "m.avi"},
+        {"a part after a gap is no part of the run", {"m.avi.0001", "m.avi.0003"}, {}, "m.avi.0003", {}, ""},
+        {"no first part", {"m.avi.0002", "m.avi.0003"}, {}, "m.avi.0002", {}, ""},
+        {".0000 is no part number", {"m.avi.0000", "m.avi.0001"}, {}, "m.avi.0000", {}, ""},
+        {"five digits are no part number", {"m.avi.10000", "m.avi.0001"}, {}, "m.avi.10000", {}, ""},
+        {"three digits are no part number", {"m.avi.001", "m.avi.0001"}, {}, "m.avi.001", {}, ""},
+        {"no point before the number", {"m.avi0001"}, {}, "m.avi0001", {}, ""},
+        {"a name that is only the number", {".0001", ".0002"}, {}, ".0001", {}, ""},
+        {"other names beside", {"m.avi.0001", "m.avi.0002", "n.avi.0003", "m.avi.0003.bak", "m.avi.00003"},
+         {}, "m.avi.0002", {"m.avi.0001", "m.avi.0002"}, "m.avi"},
+        {"the joined file is there already", {"m.avi", "m.avi.0001", "m.avi.0002"}, {}, "m.avi.0002",
+         {"m.avi.0001", "m.avi.0002"}, ""},
+        {"a folder under the joined name", {"m.avi.0001"}, {"m.avi"}, "m.avi.0001", {"m.avi.0001"}, ""},
+        {"a folder under a part's name ends the run", {"m.avi.0001", "m.avi.0003"}, {"m.avi.0002"}, "m.avi.0001",
+         {"m.avi.0001"}, "m.avi"},
+    };
+    for (const SiblingCase& c : kCases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        for (const char* file : c.files)
+            WriteFile(dir / file, file);
+        for (const char* folder : c.folders)
+            std::filesystem::create_directory(dir / folder);
+        Check(dir, c);
+    }
+}
+
+#ifndef _WIN32
+TEST(PartSiblingsTest, SymbolicLinksAreTakenByTheirOwnNames)
+{
+    // in/ holds the names given and searched; out/ what links there point to.
+    const struct {
+        SiblingCase c;
+        std::vector<std::pair<const char*, const char*>> links;
+    } kCases[] = {
+        {{"a link to a file is a part", {"in/m.0001", "out/x"}, {}, "in/m.0001", {"in/m.0001", "in/m.0002"}, "in/m"},
+         {{"in/m.0002", "../out/x"}}},
+        {{"a given link is searched beside itself, not beside its target", {"out/r.0001", "out/r.0002"}, {},
+          "in/m.0001", {"in/m.0001"}, "in/m"},
+         {{"in/m.0001", "../out/r.0001"}}},
+        {{"a dangling link ends the run", {"in/m.0001", "in/m.0003"}, {}, "in/m.0001", {"in/m.0001"}, "in/m"},
+         {{"in/m.0002", "../out/gone"}}},
+        {{"a link to a folder ends the run", {"in/m.0001"}, {"out/d"}, "in/m.0001", {"in/m.0001"}, "in/m"},
+         {{"in/m.0002", "../out/d"}}},
+        {{"a dangling link holds the joined name", {"in/m.0001", "in/m.0002"}, {}, "in/m.0002",
+          {"in/m.0001", "in/m.0002"}, ""},
+         {{"in/m", "../out/gone"}}},
+    };
+    for (const auto& [c, links] : kCases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        std::filesystem::create_directory(dir / "in");
+        std::filesystem::create_directory(dir / "out");
+        for (const char* file : c.files)
+            WriteFile(dir / file, file);
+        for (const char* folder : c.folders)
+            std::filesystem::create_directory(dir / folder);
+        for (const auto& [link, target] : links)
+            std::filesystem::create_symlink(target, dir / link);
+        Check(dir, c);
+    }
+}
+#endif
