@@ -84,7 +84,8 @@ public:
     // systems allow it, else through buffer, which holds count bytes.
     std::size_t CopyTo(CFile& target, void* buffer, std::size_t count);
     // Asks the system to start reading the next bytes while the caller
-    // works on those it has.
+    // works on those it has, where reads go through the page cache: a hint
+    // would fill the cache with what direct reads leave out of it.
     void ReadAhead(std::size_t count);
     virtual std::uint64_t GetLength() const;
     // Cuts or extends the file, open for writing, to length bytes.
@@ -112,6 +113,13 @@ public:
 private:
     std::size_t ReadFully(void* buffer, std::size_t count);
     void WriteFully(const void* buffer, std::size_t count);
+#ifndef _WIN32
+    // Whether the next read of count bytes into buffer goes straight from the
+    // disk; sets the descriptor to read so or through the page cache.
+    bool ReadsPastCache(const void* buffer, std::size_t count);
+    // False when the file system refuses the change.
+    bool SetReadsDirect(bool direct);
+#endif
 
 #ifdef _WIN32
     void* m_handle = nullptr;
@@ -119,6 +127,9 @@ private:
     int m_fd = -1;
     // Cleared once the kernel has said it cannot copy from this file.
     bool m_copyInKernel = true;
+    // Cleared once the file system has refused to read this file past the page cache.
+    bool m_directPossible = true;
+    bool m_readsDirect = false;
 #endif
     // Written since the last flush: a close error may mean lost bytes.
     bool m_unflushed = false;
