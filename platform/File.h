@@ -76,6 +76,10 @@ public:
     // keeps every byte.
     virtual bool Open(const std::string& path, unsigned flags, CFileException* pError = nullptr);
     // Fewer bytes than asked only at the end of the file; throws on error.
+    // On Linux, bytes that are not in the page cache are read straight from
+    // the disk (O_DIRECT) where the buffer, the count and the position allow
+    // it and the file system takes it, and leave nothing cached behind;
+    // cached bytes are copied from the cache.
     virtual std::size_t Read(void* buffer, std::size_t count);
     // Writes every byte or throws (a full disk included).
     virtual void Write(const void* buffer, std::size_t count);
@@ -92,7 +96,8 @@ public:
     void SetLength(std::uint64_t length);
     FileIdentity GetIdentity() const;
     // Puts what was written, and the file's name, on stable storage; throws a
-    // write error when the system cannot.
+    // write error when the system cannot. On Linux the flushed pages then
+    // leave the page cache.
     virtual void Flush();
     // Throws when the system reports that written data that was not flushed
     // could not be stored.
