@@ -119,9 +119,14 @@ private:
     std::size_t ReadFully(void* buffer, std::size_t count);
     void WriteFully(const void* buffer, std::size_t count);
 #ifndef _WIN32
-    // Whether the next read of count bytes into buffer goes straight from the
-    // disk; sets the descriptor to read so or through the page cache.
-    bool ReadsPastCache(const void* buffer, std::size_t count);
+    // How a read goes: copied from the page cache, straight from the disk,
+    // or through the cache and out of it again.
+    enum class ReadRoute { Cached, Direct, Passing };
+    // Chooses the route of the next read of count bytes into buffer, and
+    // readies the descriptor for it. For a read that passes, cachedPages,
+    // when given, receives which pages from the one that holds the first
+    // byte on were cached before it.
+    ReadRoute RouteRead(const void* buffer, std::size_t count, unsigned char* cachedPages = nullptr);
     // False when the file system refuses the change.
     bool SetReadsDirect(bool direct);
 #endif

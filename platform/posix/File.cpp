@@ -84,11 +84,18 @@ bool IsAligned(std::uint64_t value)
     return value % kDirectAlignment == 0;
 }
 
-// Whether every page of the range is in the page cache; true when that cannot
-// be known, so that the read goes through the cache as any other would.
-bool AllPagesCached(int fd, off_t at, std::size_t count)
+std::size_t PageSize()
 {
     static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return page;
+}
+
+// Whether every page of the range is in the page cache, with cached[i] saying
+// it of the range's i-th page; true when that cannot be known, so that the
+// read goes through the cache as any other would.
+bool AllPagesCached(int fd, off_t at, std::size_t count, unsigned char cached[kMaxCheckedPages])
+{
+    const std::size_t page = PageSize();
     const off_t start = at - static_cast<off_t>(static_cast<std::size_t>(at) % page);
     const std::size_t length = static_cast<std::size_t>(at - start) + count;
     const std::size_t pages = (length + page - 1) / page;
@@ -98,10 +105,27 @@ bool AllPagesCached(int fd, off_t at, std::size_t count)
     void* const map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, start);
     if (map == MAP_FAILED)
         return true;
-    unsigned char cached[kMaxCheckedPages];
     const bool known = ::mincore(map, length, cached) == 0;
     ::munmap(map, length);
     return !known || std::all_of(cached, cached + pages, [](unsigned char bits) { return (bits & 1) != 0; });
+}
+
+// Drops from the page cache the pages of the range that cached says were not
+// there before it was read.
+void ForgetPages(int fd, off_t at, std::size_t count, const unsigned char cached[kMaxCheckedPages])
+{
+    const auto page = static_cast<off_t>(PageSize());
+    const off_t start = at - at % page;
+    const auto pages = static_cast<std::size_t>((at + static_cast<off_t>(count) + page - 1 - start) / page);
+    for (std::size_t i = 0; i < pages && i < kMaxCheckedPages;) {
+        std::size_t end = i;
+        while (end < pages && end < kMaxCheckedPages && (cached[end] & 1) == 0)
+            ++end;
+        if (end > i)
+            ::posix_fadvise(fd, start + static_cast<off_t>(i) * page, static_cast<off_t>(end - i) * page,
+                            POSIX_FADV_DONTNEED);
+        i = end + 1;
+    }
 }
 
 } // namespace
@@ -182,7 +206,9 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* pError
 std::size_t CFile::ReadFully(void* buffer, std::size_t count)
 {
     auto* at = static_cast<char*>(buffer);
-    bool direct = ReadsPastCache(buffer, count);
+    unsigned char cachedPages[kMaxCheckedPages];
+    const ReadRoute route = RouteRead(buffer, count, cachedPages);
+    bool direct = route == ReadRoute::Direct;
     std::size_t done = 0;
     while (done < count) {
         const int fault = direct ? TakeFileFault(FileCall::DirectRead) : 0;
@@ -210,19 +236,38 @@ std::size_t CFile::ReadFully(void* buffer, std::size_t count)
             SetReadsDirect(false);
         }
     }
+    if (route == ReadRoute::Passing && done > 0) {
+        const off_t end = ::lseek(m_fd, 0, SEEK_CUR);
+        if (end >= 0)
+            ForgetPages(m_fd, end - static_cast<off_t>(done), done, cachedPages);
+    }
     return done;
 }
 
 // What is in the page cache is copied from there, as fast as memory; what is
 // not comes straight from the disk into the block, with no copy through the
 // cache (there it costs two thirds of the disk's speed) and nothing left in it
-// that was not there before.
-bool CFile::ReadsPastCache(const void* buffer, std::size_t count)
+// that was not there before. A block that cannot be read so (a split whose
+// parts end off the disk's block boundaries reads the rest of its source at
+// such positions) passes through the cache, and leaves it again.
+CFile::ReadRoute CFile::RouteRead(const void* buffer, std::size_t count, unsigned char* cachedPages)
 {
+    unsigned char pages[kMaxCheckedPages];
+    unsigned char* const cached = cachedPages != nullptr ? cachedPages : pages;
     const off_t at = m_directPossible && count > 0 ? ::lseek(m_fd, 0, SEEK_CUR) : -1;
-    const bool direct = at >= 0 && IsAligned(static_cast<std::uint64_t>(at)) && IsAligned(count)
-                        && IsAligned(reinterpret_cast<std::uintptr_t>(buffer)) && !AllPagesCached(m_fd, at, count);
-    return SetReadsDirect(direct) && direct;
+    if (at < 0 || AllPagesCached(m_fd, at, count, cached)) {
+        SetReadsDirect(false);
+        return ReadRoute::Cached;
+    }
+    const bool aligned = IsAligned(static_cast<std::uint64_t>(at)) && IsAligned(count)
+                         && IsAligned(reinterpret_cast<std::uintptr_t>(buffer));
+    if (aligned && SetReadsDirect(true))
+        return ReadRoute::Direct;
+    SetReadsDirect(false);
+    // Without the kernel's read-ahead: pages it read past this block would
+    // look cached to the next block's check, and stay.
+    ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_RANDOM);
+    return ReadRoute::Passing;
 }
 
 bool CFile::SetReadsDirect(bool direct)
@@ -266,9 +311,10 @@ std::size_t CFile::CopyTo(CFile& target, void* buffer, std::size_t count)
     target.m_unflushed = true;
     std::size_t done = 0;
     // The kernel copies page by page, with no pass through this process,
-    // through the page cache: bytes that are not cached are read past it.
-    const bool pastCache = ReadsPastCache(buffer, count);
-    while (!pastCache && m_copyInKernel && done < count) {
+    // through the page cache: bytes that are not cached are read by the
+    // plain copy, which leaves the cache as it found it.
+    const bool cached = RouteRead(buffer, count) == ReadRoute::Cached;
+    while (cached && m_copyInKernel && done < count) {
         const ssize_t n = ::copy_file_range(m_fd, nullptr, target.m_fd, nullptr, count - done, 0);
         if (n > 0) {
             done += static_cast<std::size_t>(n);

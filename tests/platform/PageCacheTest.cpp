@@ -42,10 +42,28 @@ std::vector<bool> CachedPages(const std::string& path)
     return cached;
 }
 
-bool NoneCached(const std::string& path)
+// The cached pages as ranges of page numbers, such as "0-959 1200-1919".
+std::string CachedRanges(const std::string& path)
 {
     const std::vector<bool> cached = CachedPages(path);
-    return std::none_of(cached.begin(), cached.end(), [](bool c) { return c; });
+    std::string ranges;
+    for (std::size_t i = 0; i < cached.size();) {
+        if (!cached[i]) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end + 1 < cached.size() && cached[end + 1])
+            ++end;
+        ranges += (ranges.empty() ? "" : " ") + std::to_string(i) + "-" + std::to_string(end);
+        i = end + 1;
+    }
+    return ranges;
+}
+
+bool NoneCached(const std::string& path)
+{
+    return CachedRanges(path).empty();
 }
 
 void Evict(const std::string& path)
@@ -75,7 +93,8 @@ struct Files {
 };
 
 // Runs the operation to its success; returns the files it read and wrote.
-Files RunOperation(Operation operation, const TempDir& dir, const std::vector<std::string>& inputs)
+Files RunOperation(Operation operation, const TempDir& dir, const std::vector<std::string>& inputs,
+                   std::uint64_t partSize)
 {
     RecordingWindow window;
     Files files{inputs, {}};
@@ -93,7 +112,7 @@ Files RunOperation(Operation operation, const TempDir& dir, const std::vector<st
         break;
     case Operation::Split:
         EXPECT_TRUE(file.Open(inputs[0], CFile::openReadExclusive));
-        file.m_ullPartSize = 10 * kBlock;
+        file.m_ullPartSize = partSize;
         EXPECT_EQ(file.SplitFile(3, dir / "part", window.GetSafeHwnd()), OP_SUCCESS);
         for (std::uint32_t k = 1; k <= 3; ++k)
             files.outputs.push_back(PartPath(dir / "part", k));
@@ -120,11 +139,14 @@ TEST(PageCacheTest, AnOperationLeavesThePageCacheAsItFoundIt)
         const char* label;
         Operation operation;
         int inputs;
+        std::uint64_t partSize;
     } kOperations[] = {
-        {"checksum", Operation::Checksum, 1},
-        {"compare", Operation::Compare, 2},
-        {"split", Operation::Split, 1},
-        {"join", Operation::Join, 2},
+        {"checksum", Operation::Checksum, 1, 0},
+        {"compare", Operation::Compare, 2, 0},
+        {"split", Operation::Split, 1, 10 * kBlock},
+        // Every part after the first starts off the disk's block boundaries.
+        {"split into parts of an odd size", Operation::Split, 1, 10 * kBlock + 1000},
+        {"join", Operation::Join, 2, 0},
     };
     // How much of each input is cached before the operation starts.
     constexpr struct {
@@ -150,13 +172,13 @@ TEST(PageCacheTest, AnOperationLeavesThePageCacheAsItFoundIt)
                 if (state.cached > 0)
                     CacheFront(inputs.back(), state.cached);
             }
-            std::vector<std::vector<bool>> before;
+            std::vector<std::string> before;
             for (const std::string& input : inputs)
-                before.push_back(CachedPages(input));
+                before.push_back(CachedRanges(input));
 
-            const Files files = RunOperation(op.operation, dir, inputs);
+            const Files files = RunOperation(op.operation, dir, inputs, op.partSize);
             for (std::size_t i = 0; i < inputs.size(); ++i)
-                EXPECT_EQ(CachedPages(inputs[i]), before[i]) << inputs[i];
+                EXPECT_EQ(CachedRanges(inputs[i]), before[i]) << inputs[i];
             for (const std::string& output : files.outputs) {
                 EXPECT_TRUE(NoneCached(output)) << output;
                 std::filesystem::remove(output);
