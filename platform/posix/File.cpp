@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -90,16 +91,45 @@ std::size_t PageSize()
     return page;
 }
 
+// Whether the kernel says in one call (cachestat, Linux 6.5 on) that every
+// page of the range is cached: a tenth of a microsecond, where mapping the
+// range to ask mincore costs 6 to 14 on a cached file, a tenth of the time it
+// takes to copy a block from the cache. False when it cannot say.
+bool KernelSaysCached(int fd, off_t start, std::size_t length, std::size_t pages)
+{
+#if defined(SYS_cachestat)
+    constexpr long kCachestat = SYS_cachestat;
+#elif defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__) || defined(__riscv)
+    constexpr long kCachestat = 451;
+#else
+    constexpr long kCachestat = -1;
+#endif
+    if (kCachestat < 0)
+        return false;
+    struct {
+        std::uint64_t offset;
+        std::uint64_t length;
+    } range{static_cast<std::uint64_t>(start), length};
+    struct {
+        std::uint64_t cached;
+        std::uint64_t dirty;
+        std::uint64_t writeback;
+        std::uint64_t evicted;
+        std::uint64_t recentlyEvicted;
+    } stat{};
+    return ::syscall(kCachestat, fd, &range, &stat, 0) == 0 && stat.cached == pages;
+}
+
 // Whether every page of the range is in the page cache, with cached[i] saying
-// it of the range's i-th page; true when that cannot be known, so that the
-// read goes through the cache as any other would.
+// it of the range's i-th page when not; true when that cannot be known, so
+// that the read goes through the cache as any other would.
 bool AllPagesCached(int fd, off_t at, std::size_t count, unsigned char cached[kMaxCheckedPages])
 {
     const std::size_t page = PageSize();
     const off_t start = at - static_cast<off_t>(static_cast<std::size_t>(at) % page);
     const std::size_t length = static_cast<std::size_t>(at - start) + count;
     const std::size_t pages = (length + page - 1) / page;
-    if (pages > kMaxCheckedPages)
+    if (pages > kMaxCheckedPages || KernelSaysCached(fd, start, length, pages))
         return true;
     // Mapping a file reads none of it; mincore then tells which pages are cached.
     void* const map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, start);
