@@ -91,11 +91,11 @@ std::size_t PageSize()
     return page;
 }
 
-// Whether the kernel says in one call (cachestat, Linux 6.5 on) that every
-// page of the range is cached: a tenth of a microsecond, where mapping the
-// range to ask mincore costs 6 to 14 on a cached file, a tenth of the time it
-// takes to copy a block from the cache. False when it cannot say.
-bool KernelSaysCached(int fd, off_t start, std::size_t length, std::size_t pages)
+// How many pages of the range are cached, as the kernel says in one call
+// (cachestat, Linux 6.5 on): a tenth of a microsecond, where mapping the range
+// to ask mincore costs 6 to 14, a tenth of the time a block takes to copy from
+// the cache. -1 when it cannot say.
+std::int64_t CachedPageCount(int fd, off_t start, std::size_t length)
 {
 #if defined(SYS_cachestat)
     constexpr long kCachestat = SYS_cachestat;
@@ -105,7 +105,7 @@ bool KernelSaysCached(int fd, off_t start, std::size_t length, std::size_t pages
     constexpr long kCachestat = -1;
 #endif
     if (kCachestat < 0)
-        return false;
+        return -1;
     struct {
         std::uint64_t offset;
         std::uint64_t length;
@@ -117,7 +117,9 @@ bool KernelSaysCached(int fd, off_t start, std::size_t length, std::size_t pages
         std::uint64_t evicted;
         std::uint64_t recentlyEvicted;
     } stat{};
-    return ::syscall(kCachestat, fd, &range, &stat, 0) == 0 && stat.cached == pages;
+    if (::syscall(kCachestat, fd, &range, &stat, 0) != 0)
+        return -1;
+    return static_cast<std::int64_t>(stat.cached);
 }
 
 // Whether every page of the range is in the page cache, with cached[i] saying
@@ -129,8 +131,15 @@ bool AllPagesCached(int fd, off_t at, std::size_t count, unsigned char cached[kM
     const off_t start = at - static_cast<off_t>(static_cast<std::size_t>(at) % page);
     const std::size_t length = static_cast<std::size_t>(at - start) + count;
     const std::size_t pages = (length + page - 1) / page;
-    if (pages > kMaxCheckedPages || KernelSaysCached(fd, start, length, pages))
+    if (pages > kMaxCheckedPages)
         return true;
+    const std::int64_t counted = CachedPageCount(fd, start, length);
+    if (counted == static_cast<std::int64_t>(pages))
+        return true;
+    if (counted == 0) {
+        std::fill(cached, cached + pages, 0);
+        return false;
+    }
     // Mapping a file reads none of it; mincore then tells which pages are cached.
     void* const map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, start);
     if (map == MAP_FAILED)
