@@ -1,6 +1,7 @@
 // Throughput of the four engines against the tools a Linux user would reach
-// for, measured in one run, alternating ours and theirs round by round, once
-// with the inputs in memory (warm) and once with them read from the disk (cold).
+// for and against the machine's limit for the same work, measured in one run,
+// rotating the three round by round, once with the inputs in memory (warm)
+// and once with them read from the disk (cold).
 //
 //   partwright_bench [--size BYTES] [--rounds N] [--dir FOLDER] [--only NAME]
 
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
