@@ -53,6 +53,21 @@ Options ParseOptions(int argc, char* argv[])
     return options;
 }
 
+namespace {
+
+// splitmix64: fast, and incompressible enough for any disk.
+void FillRandom(std::uint64_t* words, std::size_t count, std::uint64_t& state)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        words[i] = z ^ (z >> 31);
+    }
+}
+
+} // namespace
+
 void MakeRandomFile(const std::string& path, std::uint64_t size)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -61,13 +76,7 @@ void MakeRandomFile(const std::string& path, std::uint64_t size)
     std::vector<std::uint64_t> chunk(1 << 17);
     std::uint64_t state = 0x9E3779B97F4A7C15ull;
     for (std::uint64_t written = 0; written < size;) {
-        for (auto& word : chunk) {
-            // splitmix64
-            std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-            word = z ^ (z >> 31);
-        }
+        FillRandom(chunk.data(), chunk.size(), state);
         const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size - written, chunk.size() * 8));
         if (::write(fd, chunk.data(), count) != static_cast<ssize_t>(count))
             throw std::runtime_error("cannot write " + path);
@@ -244,8 +253,10 @@ void HashOnOneCore(std::uint64_t bytes)
 void WriteAndFlush(const std::string& path, std::uint64_t bytes)
 {
     InChild("writing", [&] {
+        // Bytes like the operations' own: a disk that compresses gains nothing on either.
         AlignedBuffer buffer(kLargeRequest);
-        std::memset(buffer.data, 0xA5, kLargeRequest);
+        std::uint64_t state = 0;
+        FillRandom(reinterpret_cast<std::uint64_t*>(buffer.data), kLargeRequest / 8, state);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0)
             return false;
