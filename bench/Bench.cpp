@@ -1,6 +1,7 @@
 // Throughput of the four engines against the tools a Linux user would reach
-// for, measured in one run, alternating ours and theirs round by round, once
-// with the inputs in memory (warm) and once with them read from the disk (cold).
+// for and against the machine's limit for the same work, measured in one run,
+// rotating the three round by round, once with the inputs in memory (warm)
+// and once with them read from the disk (cold).
 //
 //   partwright_bench [--size BYTES] [--rounds N] [--dir FOLDER] [--only NAME]
 
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,23 +27,32 @@ using namespace bench;
 namespace {
 
 constexpr std::uint64_t kPartSize = 100ull << 20;
+// Every row must reach its peer: ours over theirs, the median of the rounds.
+constexpr double kPeerTarget = 1.0;
 
-// A target is the least acceptable throughput ratio, ours over theirs.
 struct Operation {
     std::string name;
     std::vector<std::string> inputs;
     std::function<int(CountingWindow&)> ours; // returns progress messages
     std::string theirs;                       // a shell command
+    // The same work at the machine's limit, with the inputs cold or warm.
+    std::function<void(bool cold)> limit;
+    // The least acceptable ratio of ours over the limit.
+    double limitTarget;
     std::function<void()> cleanUp;
-    double warmTarget;
-    std::optional<double> coldTarget = {};         // none: not measured cold
-    std::optional<double> coldOverWarmTarget = {}; // ours cold over ours warm
+    // The files a run of either side leaves written.
+    std::function<std::vector<std::string>()> outputs = [] { return std::vector<std::string>(); };
+    bool measuredCold = true;
 };
 
-// Seconds of each side, one figure per round.
+// Per round: seconds of each side, and the megabytes each left in the page
+// cache that were not there before it.
 struct Timings {
     std::vector<double> ours;
     std::vector<double> theirs;
+    std::vector<double> limit;
+    std::vector<double> oursCachedMB;
+    std::vector<double> theirsCachedMB;
 };
 
 struct Measured {
@@ -56,10 +65,14 @@ struct Measured {
 struct Row {
     std::string name;
     const char* mode;
-    double target;
     double oursMBs;
     double theirsMBs;
-    Spread ratio;
+    double limitMBs;
+    Spread overTheirs;
+    Spread overLimit;
+    double limitTarget;
+    double oursCachedMB;
+    double theirsCachedMB;
     double peakMB;
     int progressMessages;
 };
@@ -75,22 +88,38 @@ Measured Measure(const Operation& op, int rounds)
 {
     Measured measured;
     for (int round = 0; round < rounds; ++round) {
-        // Every four rounds take each order once: ours or theirs first, warm or cold first.
-        const bool oursFirst = round % 2 == 0;
-        const bool warmFirst = round / 2 % 2 == 0;
+        // Every six rounds take each order once: which of the three goes
+        // first, and warm or cold first.
+        const bool warmFirst = round % 2 == 0;
         for (int pass = 0; pass < 2; ++pass) {
             const bool cold = (pass == 0) != warmFirst;
-            if (cold && !op.coldTarget)
+            if (cold && !op.measuredCold)
                 continue;
             Timings& timings = cold ? measured.cold : measured.warm;
-            for (int turn = 0; turn < 2; ++turn) {
+            // Inputs cached before the run count as found; outputs never were.
+            const auto cachedMB = [&] {
+                std::vector<std::string> files = op.outputs();
+                if (cold)
+                    files.insert(files.end(), op.inputs.begin(), op.inputs.end());
+                return CachedBytes(files) / 1e6;
+            };
+            for (int turn = 0; turn < 3; ++turn) {
                 op.cleanUp();
                 Prepare(op.inputs, cold);
-                if ((turn == 0) == oursFirst) {
+                switch ((turn + round) % 3) {
+                case 0: {
                     CountingWindow window;
                     timings.ours.push_back(Seconds([&] { measured.progressMessages = op.ours(window); }));
-                } else {
+                    timings.oursCachedMB.push_back(cachedMB());
+                    break;
+                }
+                case 1:
                     timings.theirs.push_back(Seconds([&] { Run(op.theirs); }));
+                    timings.theirsCachedMB.push_back(cachedMB());
+                    break;
+                default:
+                    timings.limit.push_back(Seconds([&] { op.limit(cold); }));
+                    break;
                 }
             }
         }
@@ -100,16 +129,28 @@ Measured Measure(const Operation& op, int rounds)
     return measured;
 }
 
-Row Summarize(const std::string& name, const char* mode, double target, std::uint64_t bytes, const Timings& timings,
+Row Summarize(const Operation& op, const char* mode, std::uint64_t bytes, const Timings& timings,
               const Measured& measured)
 {
-    std::vector<double> ours, theirs, ratios;
+    std::vector<double> ours, theirs, limit, overTheirs, overLimit;
     for (std::size_t round = 0; round < timings.ours.size(); ++round) {
         ours.push_back(bytes / timings.ours[round] / 1e6);
         theirs.push_back(bytes / timings.theirs[round] / 1e6);
-        ratios.push_back(timings.theirs[round] / timings.ours[round]);
+        limit.push_back(bytes / timings.limit[round] / 1e6);
+        overTheirs.push_back(timings.theirs[round] / timings.ours[round]);
+        overLimit.push_back(timings.limit[round] / timings.ours[round]);
     }
-    return {name, mode, target, Median(ours), Median(theirs), SpreadOf(ratios), measured.peakMB,
+    return {op.name,
+            mode,
+            Median(ours),
+            Median(theirs),
+            Median(limit),
+            SpreadOf(overTheirs),
+            SpreadOf(overLimit),
+            op.limitTarget,
+            Median(timings.oursCachedMB),
+            Median(timings.theirsCachedMB),
+            measured.peakMB,
             measured.progressMessages};
 }
 
@@ -182,15 +223,27 @@ int main(int argc, char* argv[])
         return window.progress;
     };
 
+    const auto writeLimit = [&](const std::string& path) {
+        return [&options, path](bool) { WriteAndFlush(path, options.size); };
+    };
+    const auto hashLimit = [&](bool) { HashOnOneCore(options.size); };
     const std::vector<Operation> operations{
         {.name = "split",
          .inputs = {source},
          .ours = splitOurs,
          .theirs = "split -b 100M '" + source + "' '" + (dir / "theirs/x.").string() + "' && sync '"
                    + (dir / "theirs").string() + "'/x.*",
+         .limit = writeLimit((dir / "theirs/limit.bin").string()),
+         .limitTarget = 0.85,
          .cleanUp = removeOutputs,
-         .warmTarget = 0.95,
-         .coldTarget = 0.95},
+         .outputs =
+             [&] {
+                 std::vector<std::string> files;
+                 for (const auto& folder : {dir / "ours", dir / "theirs"})
+                     for (const auto& entry : fs::directory_iterator(folder))
+                         files.push_back(entry.path().string());
+                 return files;
+             }},
         {.name = "join",
          .inputs = ourParts,
          .ours =
@@ -206,6 +259,8 @@ int main(int argc, char* argv[])
                  return window.progress;
              },
          .theirs = "cat '" + (dir / "ours").string() + "'/data.bin.* > '" + joined + "' && sync '" + joined + "'",
+         .limit = writeLimit(joined),
+         .limitTarget = 0.85,
          .cleanUp =
              [&] {
                  fs::remove(joined);
@@ -214,8 +269,7 @@ int main(int argc, char* argv[])
                      splitOurs(window);
                  }
              },
-         .warmTarget = 0.95,
-         .coldTarget = 0.95},
+         .outputs = [&] { return std::vector{joined}; }},
         {.name = "compare",
          .inputs = {source, copy},
          .ours =
@@ -226,23 +280,24 @@ int main(int argc, char* argv[])
                  return window.progress;
              },
          .theirs = "cmp -s '" + source + "' '" + copy + "'",
-         .cleanUp = [] {},
-         .warmTarget = 5.0,
-         .coldTarget = 2.0},
+         .limit = [&](bool cold) { cold ? ReadFromDisk({source, copy}) : ReadSideBySide({source, copy}); },
+         .limitTarget = 0.80,
+         .cleanUp = [] {}},
         {.name = "md5 vs md5sum",
          .inputs = {source},
          .ours = md5Ours,
          .theirs = "md5sum '" + source + "' > /dev/null",
-         .cleanUp = [] {},
-         .warmTarget = 1.03,
-         .coldTarget = 1.25,
-         .coldOverWarmTarget = 0.90},
+         .limit = hashLimit,
+         .limitTarget = 0.90,
+         .cleanUp = [] {}},
         {.name = "md5 vs openssl md5",
          .inputs = {source},
          .ours = md5Ours,
          .theirs = "openssl md5 '" + source + "' > /dev/null",
+         .limit = hashLimit,
+         .limitTarget = 0.90,
          .cleanUp = [] {},
-         .warmTarget = 1.0},
+         .measuredCold = false},
     };
 
     CheckEviction(source);
@@ -251,26 +306,27 @@ int main(int argc, char* argv[])
         if (!op.name.starts_with(options.only))
             continue;
         const Measured measured = Measure(op, options.rounds);
-        rows.push_back(Summarize(op.name, "warm", op.warmTarget, options.size, measured.warm, measured));
-        if (op.coldTarget)
-            rows.push_back(Summarize(op.name, "cold", *op.coldTarget, options.size, measured.cold, measured));
-        // Named by our side alone ("md5 ours"): theirs takes no part in it.
-        if (op.coldOverWarmTarget)
-            rows.push_back(Summarize(op.name.substr(0, op.name.find(' ')) + " ours", "cold/warm",
-                                     *op.coldOverWarmTarget, options.size, {measured.cold.ours, measured.warm.ours},
-                                     measured));
+        rows.push_back(Summarize(op, "warm", options.size, measured.warm, measured));
+        if (op.measuredCold)
+            rows.push_back(Summarize(op, "cold", options.size, measured.cold, measured));
         std::fflush(stdout);
     }
 
-    std::printf("\ncold/warm: ours with the input read from the disk against ours with it in memory\n");
-    std::printf("%-20s %-9s %10s %12s %7s %11s %7s %12s %9s\n", "operation", "inputs", "ours MB/s", "theirs MB/s",
-                "ratio", "spread", "target", "peak RSS MB", "progress");
+    std::printf("\nlimit: the same work at the machine's limit (split, join: writing and flushing; compare cold: "
+                "reading both\nfiles from the disk past the page cache, warm: reading both side by side from the "
+                "cache; md5: one core's MD5)\n/theirs, /limit: medians of the per-round ratios of ours over "
+                "them, with their range\ncached MB: what a run left in the page cache that was not there before "
+                "it, ours / theirs\n");
+    std::printf("%-18s %-5s %7s %7s %7s %17s %17s %6s %13s %8s %8s\n", "operation", "input", "ours", "theirs",
+                "limit", "/theirs", "/limit", "target", "cached MB", "peak MB", "progress");
     double worst = 1e9;
     for (const Row& row : rows) {
-        std::printf("%-20s %-9s %10.0f %12.0f %7.2f %5.2f-%-5.2f %7.2f %12.1f %9d\n", row.name.c_str(), row.mode,
-                    row.oursMBs, row.theirsMBs, row.ratio.median, row.ratio.low, row.ratio.high, row.target,
-                    row.peakMB, row.progressMessages);
-        worst = std::min(worst, row.ratio.median / row.target);
+        std::printf("%-18s %-5s %7.0f %7.0f %7.0f %5.2f (%4.2f-%4.2f) %5.2f (%4.2f-%4.2f) %6.2f %6.0f/%-6.0f %8.1f %8d\n",
+                    row.name.c_str(), row.mode, row.oursMBs, row.theirsMBs, row.limitMBs, row.overTheirs.median,
+                    row.overTheirs.low, row.overTheirs.high, row.overLimit.median, row.overLimit.low,
+                    row.overLimit.high, row.limitTarget, row.oursCachedMB, row.theirsCachedMB, row.peakMB,
+                    row.progressMessages);
+        worst = std::min({worst, row.overTheirs.median / kPeerTarget, row.overLimit.median / row.limitTarget});
     }
     const DialogResult dialog = options.only.empty() || options.only == "dialog"
                                     ? MeasureDialogSplit(argv[0], source, (dir / "ours").string(), options.rounds)

@@ -2,11 +2,13 @@
 
 #include "core/LargeFile.h"
 #include "core/Protocol.h"
+#include "platform/Md5.h"
 #include "split/SplitNames.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +53,21 @@ Options ParseOptions(int argc, char* argv[])
     return options;
 }
 
+namespace {
+
+// splitmix64: fast, and incompressible enough for any disk.
+void FillRandom(std::uint64_t* words, std::size_t count, std::uint64_t& state)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        words[i] = z ^ (z >> 31);
+    }
+}
+
+} // namespace
+
 void MakeRandomFile(const std::string& path, std::uint64_t size)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -59,13 +76,7 @@ void MakeRandomFile(const std::string& path, std::uint64_t size)
     std::vector<std::uint64_t> chunk(1 << 17);
     std::uint64_t state = 0x9E3779B97F4A7C15ull;
     for (std::uint64_t written = 0; written < size;) {
-        for (auto& word : chunk) {
-            // splitmix64
-            std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-            word = z ^ (z >> 31);
-        }
+        FillRandom(chunk.data(), chunk.size(), state);
         const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size - written, chunk.size() * 8));
         if (::write(fd, chunk.data(), count) != static_cast<ssize_t>(count))
             throw std::runtime_error("cannot write " + path);
@@ -148,6 +159,116 @@ double ResidentShare(const std::string& path)
         throw std::runtime_error("cannot inspect the pages of " + path);
     const auto cached = std::count_if(resident.begin(), resident.end(), [](unsigned char bits) { return bits & 1; });
     return static_cast<double>(cached) / resident.size();
+}
+
+std::uint64_t CachedBytes(const std::vector<std::string>& paths)
+{
+    double bytes = 0;
+    for (const std::string& path : paths) {
+        std::error_code error;
+        const std::uint64_t size = std::filesystem::file_size(path, error);
+        if (!error && size > 0)
+            bytes += ResidentShare(path) * static_cast<double>(size);
+    }
+    return static_cast<std::uint64_t>(bytes);
+}
+
+namespace {
+
+constexpr std::size_t kLargeRequest = 4 << 20;
+
+// Runs work in a child process and waits for it; a failure ends the benchmark.
+void InChild(const char* what, const std::function<bool()>& work)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(work() ? 0 : 1);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(std::string("failed: ") + what);
+}
+
+struct AlignedBuffer {
+    explicit AlignedBuffer(std::size_t size) : data(static_cast<char*>(std::aligned_alloc(4096, size))) {}
+    ~AlignedBuffer() { std::free(data); }
+    char* data;
+};
+
+} // namespace
+
+void ReadFromDisk(const std::vector<std::string>& paths)
+{
+    InChild("reading from the disk", [&] {
+        AlignedBuffer buffer(kLargeRequest);
+        for (const std::string& path : paths) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            // A short read is the end: what follows it is no longer aligned.
+            ssize_t n = 0;
+            while ((n = ::read(fd, buffer.data, kLargeRequest)) == static_cast<ssize_t>(kLargeRequest)) {
+            }
+            ::close(fd);
+            if (n < 0)
+                return false;
+        }
+        return true;
+    });
+}
+
+void ReadSideBySide(const std::vector<std::string>& paths)
+{
+    InChild("reading side by side", [&] {
+        AlignedBuffer buffer(TRANSFER_BLOCK_SIZE);
+        std::vector<int> fds;
+        for (const std::string& path : paths)
+            fds.push_back(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        bool reading = true;
+        while (reading) {
+            reading = false;
+            for (const int fd : fds)
+                reading = ::read(fd, buffer.data, TRANSFER_BLOCK_SIZE) > 0 || reading;
+        }
+        bool opened = true;
+        for (const int fd : fds)
+            opened = ::close(fd) == 0 && opened;
+        return opened;
+    });
+}
+
+void HashOnOneCore(std::uint64_t bytes)
+{
+    InChild("hashing", [&] {
+        AlignedBuffer buffer(TRANSFER_BLOCK_SIZE);
+        std::memset(buffer.data, 0x5A, TRANSFER_BLOCK_SIZE);
+        CMd5 md5;
+        for (std::uint64_t done = 0; done < bytes; done += TRANSFER_BLOCK_SIZE)
+            md5.Update(buffer.data, static_cast<std::size_t>(std::min<std::uint64_t>(bytes - done, TRANSFER_BLOCK_SIZE)));
+        unsigned char digest[CMd5::kDigestSize];
+        return md5.Final(digest);
+    });
+}
+
+void WriteAndFlush(const std::string& path, std::uint64_t bytes)
+{
+    InChild("writing", [&] {
+        // Bytes like the operations' own: a disk that compresses gains nothing on either.
+        AlignedBuffer buffer(kLargeRequest);
+        std::uint64_t state = 0;
+        FillRandom(reinterpret_cast<std::uint64_t*>(buffer.data), kLargeRequest / 8, state);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        for (std::uint64_t done = 0; done < bytes;) {
+            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(bytes - done, kLargeRequest));
+            const ssize_t n = ::write(fd, buffer.data, count);
+            if (n <= 0)
+                return false;
+            done += static_cast<std::uint64_t>(n);
+        }
+        return ::fdatasync(fd) == 0 && ::close(fd) == 0;
+    });
 }
 
 std::vector<std::string> SplitAndFlush(const std::string& source, const std::string& basePath,

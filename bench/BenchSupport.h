@@ -42,6 +42,25 @@ void Prepare(const std::vector<std::string>& inputs, bool cold);
 
 // The share of the file's pages held in the page cache, from 0 to 1.
 double ResidentShare(const std::string& path);
+// The bytes of the files' pages held in the page cache; files that are gone count 0.
+std::uint64_t CachedBytes(const std::vector<std::string>& paths);
+
+// What the machine can do, to set each operation against: the same work with
+// nothing of the program in it. Each runs in a child process, so that its
+// buffers stay out of the benchmark's own peak memory.
+//
+// Reads the files one after the other in requests of 4 MiB straight from the
+// disk (O_DIRECT), as `dd iflag=direct bs=4M` does.
+void ReadFromDisk(const std::vector<std::string>& paths);
+// Reads the files side by side, a block of the operations' size from each in
+// turn, through the page cache.
+void ReadSideBySide(const std::vector<std::string>& paths);
+// Hashes bytes with MD5 on one core, a block of the operations' size at a
+// time, from memory.
+void HashOnOneCore(std::uint64_t bytes);
+// Writes bytes to a new file in requests of 4 MiB and flushes it, as
+// `dd bs=4M conv=fdatasync` does.
+void WriteAndFlush(const std::string& path, std::uint64_t bytes);
 
 // Splits source with the split engine into basePath.0001 and on, as many parts
 // of partSize as it takes, and flushes them; returns the parts' paths.

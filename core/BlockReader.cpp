@@ -5,8 +5,9 @@
 
 namespace {
 
-// How far past the block just read the system is asked to read on: about the
-// kernel's own window for a file read in sequence. Of the sizes tried (none,
+// How far past the block just read the system is asked to read on, where
+// reads go through the page cache: about the kernel's own window for a file
+// read in sequence. Of the sizes tried (none,
 // 16, 64 and 256 blocks) 64 came closest to the speed on a cached file, and
 // 256 slowed the hashing of cached files; the pages cost the process nothing.
 constexpr std::size_t kHintedBytes = 64 * TRANSFER_BLOCK_SIZE;

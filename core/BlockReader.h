@@ -2,10 +2,11 @@
 // computing that uses them, so that hashing a file that is not cached takes
 // the longer of the reading and the computing, not their sum.
 //
-// Why a thread as well as the system's read-ahead hint: the hint alone leaves
-// every read's copy out of the page cache, and the waiting whenever the disk
-// falls behind, on the thread that computes; measured cold, the two together
-// come closest to the speed on a cached file. Why not for compare: it only
+// Why a thread: a block that is not cached comes straight from the disk
+// (platform/File.h) in about half the time its hashing takes, and a cached
+// one is copied out of the page cache, both while the block before is
+// hashed. Where the file system refuses direct reads, the system is also
+// asked to read ahead of the thread. Why not for compare: it only
 // reads, so there is nothing to overlap, and handing each block across
 // threads made it slower on cached files. The reads stay those the computing
 // made itself, in the same order: one block each, started only when it asks

@@ -14,9 +14,9 @@ constexpr UINT WM_OPERATION_CANCEL = WM_USER + 503;   // posted to the worker th
 
 // Every read of every operation asks for at most this many bytes.
 constexpr std::size_t TRANSFER_BLOCK_SIZE = 327680;
-// How far ahead of its reading the compare asks the system to read each file:
-// the disk works on the next blocks of both while these are compared and
-// reported. It costs no memory of the process: the blocks land in the page
+// How far ahead of its reading the compare asks the system to read each file
+// where reads go through the page cache: the disk works on the next blocks of
+// both while these are compared and reported. It costs no memory of the process: the blocks land in the page
 // cache. (Hashing reads ahead on a thread of its own: core/BlockReader.h.)
 constexpr std::size_t kReadAhead = 4 * TRANSFER_BLOCK_SIZE;
 

@@ -76,6 +76,10 @@ public:
     // keeps every byte.
     virtual bool Open(const std::string& path, unsigned flags, CFileException* pError = nullptr);
     // Fewer bytes than asked only at the end of the file; throws on error.
+    // On Linux, bytes that are not in the page cache are read straight from
+    // the disk (O_DIRECT) where the buffer, the count and the position allow
+    // it and the file system takes it, and leave nothing cached behind;
+    // cached bytes are copied from the cache.
     virtual std::size_t Read(void* buffer, std::size_t count);
     // Writes every byte or throws (a full disk included).
     virtual void Write(const void* buffer, std::size_t count);
@@ -84,14 +88,16 @@ public:
     // systems allow it, else through buffer, which holds count bytes.
     std::size_t CopyTo(CFile& target, void* buffer, std::size_t count);
     // Asks the system to start reading the next bytes while the caller
-    // works on those it has.
+    // works on those it has, where reads go through the page cache: a hint
+    // would fill the cache with what direct reads leave out of it.
     void ReadAhead(std::size_t count);
     virtual std::uint64_t GetLength() const;
     // Cuts or extends the file, open for writing, to length bytes.
     void SetLength(std::uint64_t length);
     FileIdentity GetIdentity() const;
     // Puts what was written, and the file's name, on stable storage; throws a
-    // write error when the system cannot.
+    // write error when the system cannot. On Linux the flushed pages then
+    // leave the page cache.
     virtual void Flush();
     // Throws when the system reports that written data that was not flushed
     // could not be stored.
@@ -112,6 +118,18 @@ public:
 private:
     std::size_t ReadFully(void* buffer, std::size_t count);
     void WriteFully(const void* buffer, std::size_t count);
+#ifndef _WIN32
+    // How a read goes: copied from the page cache, straight from the disk,
+    // or through the cache and out of it again.
+    enum class ReadRoute { Cached, Direct, Passing };
+    // Chooses the route of the next read of count bytes into buffer, and
+    // readies the descriptor for it. For a read that passes, cachedPages,
+    // when given, receives which pages from the one that holds the first
+    // byte on were cached before it.
+    ReadRoute RouteRead(const void* buffer, std::size_t count, unsigned char* cachedPages = nullptr);
+    // False when the file system refuses the change.
+    bool SetReadsDirect(bool direct);
+#endif
 
 #ifdef _WIN32
     void* m_handle = nullptr;
@@ -119,6 +137,9 @@ private:
     int m_fd = -1;
     // Cleared once the kernel has said it cannot copy from this file.
     bool m_copyInKernel = true;
+    // Cleared once the file system has refused to read this file past the page cache.
+    bool m_directPossible = true;
+    bool m_readsDirect = false;
 #endif
     // Written since the last flush: a close error may mean lost bytes.
     bool m_unflushed = false;

@@ -11,7 +11,7 @@ struct Fault {
     std::atomic<int> error{0};
 };
 
-std::array<Fault, 6> g_faults;
+std::array<Fault, 7> g_faults;
 
 Fault& FaultOf(FileCall call)
 {

@@ -3,7 +3,8 @@
 // exercised on real files.
 #pragma once
 
-enum class FileCall { Open, Read, Write, Close, Lock, Flush };
+// DirectRead: each read that goes straight from the disk, past the page cache.
+enum class FileCall { Open, Read, Write, Close, Lock, Flush, DirectRead };
 
 // From now on, the k-th call (from 1) of that kind fails with error.
 void ArmFileFault(FileCall call, int k, int error);

@@ -3,12 +3,16 @@
 #include "platform/FileFaults.h"
 #include "platform/SystemError.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <set>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -37,11 +41,21 @@ int FlushFolder(const std::string& folder)
     return error;
 }
 
+// Written pages, once on the disk, would stay cached at the expense of what
+// the person had cached before: a file the program writes is not read again.
+void ForgetFlushed(int fd)
+{
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+}
+
 int DataSync(int fd)
 {
     if (const int fault = TakeFileFault(FileCall::Flush))
         return fault;
-    return ::fdatasync(fd) != 0 ? errno : 0;
+    if (::fdatasync(fd) != 0)
+        return errno;
+    ForgetFlushed(fd);
+    return 0;
 }
 
 // The strongest lock the file system gives: exclusive, or shared where it
@@ -57,6 +71,100 @@ int Lock(int fd, bool writing)
     if (error == ENOLCK || error == EOPNOTSUPP)
         return 0;
     return error;
+}
+
+// Direct reads need their buffer, length and file position on multiples of
+// the device's block; every block size in use divides 4096.
+constexpr std::size_t kDirectAlignment = 4096;
+// The longest read that is checked against the page cache, in pages: the
+// answer fits on the stack.
+constexpr std::size_t kMaxCheckedPages = 256;
+
+bool IsAligned(std::uint64_t value)
+{
+    return value % kDirectAlignment == 0;
+}
+
+std::size_t PageSize()
+{
+    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return page;
+}
+
+// How many pages of the range are cached, as the kernel says in one call
+// (cachestat, Linux 6.5 on): a tenth of a microsecond, where mapping the range
+// to ask mincore costs 6 to 14, a tenth of the time a block takes to copy from
+// the cache. -1 when it cannot say.
+std::int64_t CachedPageCount(int fd, off_t start, std::size_t length)
+{
+#if defined(SYS_cachestat)
+    constexpr long kCachestat = SYS_cachestat;
+#elif defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__) || defined(__riscv)
+    constexpr long kCachestat = 451;
+#else
+    constexpr long kCachestat = -1;
+#endif
+    if (kCachestat < 0)
+        return -1;
+    struct {
+        std::uint64_t offset;
+        std::uint64_t length;
+    } range{static_cast<std::uint64_t>(start), length};
+    struct {
+        std::uint64_t cached;
+        std::uint64_t dirty;
+        std::uint64_t writeback;
+        std::uint64_t evicted;
+        std::uint64_t recentlyEvicted;
+    } stat{};
+    if (::syscall(kCachestat, fd, &range, &stat, 0) != 0)
+        return -1;
+    return static_cast<std::int64_t>(stat.cached);
+}
+
+// Whether every page of the range is in the page cache, with cached[i] saying
+// it of the range's i-th page when not; true when that cannot be known, so
+// that the read goes through the cache as any other would.
+bool AllPagesCached(int fd, off_t at, std::size_t count, unsigned char cached[kMaxCheckedPages])
+{
+    const std::size_t page = PageSize();
+    const off_t start = at - static_cast<off_t>(static_cast<std::size_t>(at) % page);
+    const std::size_t length = static_cast<std::size_t>(at - start) + count;
+    const std::size_t pages = (length + page - 1) / page;
+    if (pages > kMaxCheckedPages)
+        return true;
+    const std::int64_t counted = CachedPageCount(fd, start, length);
+    if (counted == static_cast<std::int64_t>(pages))
+        return true;
+    if (counted == 0) {
+        std::fill(cached, cached + pages, 0);
+        return false;
+    }
+    // Mapping a file reads none of it; mincore then tells which pages are cached.
+    void* const map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, start);
+    if (map == MAP_FAILED)
+        return true;
+    const bool known = ::mincore(map, length, cached) == 0;
+    ::munmap(map, length);
+    return !known || std::all_of(cached, cached + pages, [](unsigned char bits) { return (bits & 1) != 0; });
+}
+
+// Drops from the page cache the pages of the range that cached says were not
+// there before it was read.
+void ForgetPages(int fd, off_t at, std::size_t count, const unsigned char cached[kMaxCheckedPages])
+{
+    const auto page = static_cast<off_t>(PageSize());
+    const off_t start = at - at % page;
+    const auto pages = static_cast<std::size_t>((at + static_cast<off_t>(count) + page - 1 - start) / page);
+    for (std::size_t i = 0; i < pages && i < kMaxCheckedPages;) {
+        std::size_t end = i;
+        while (end < pages && end < kMaxCheckedPages && (cached[end] & 1) == 0)
+            ++end;
+        if (end > i)
+            ::posix_fadvise(fd, start + static_cast<off_t>(i) * page, static_cast<off_t>(end - i) * page,
+                            POSIX_FADV_DONTNEED);
+        i = end + 1;
+    }
 }
 
 } // namespace
@@ -128,6 +236,8 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* pError
         return fail(errno);
     m_fd = fd;
     m_unflushed = false;
+    m_directPossible = true;
+    m_readsDirect = false;
     m_path = path;
     return true;
 }
@@ -135,19 +245,82 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* pError
 std::size_t CFile::ReadFully(void* buffer, std::size_t count)
 {
     auto* at = static_cast<char*>(buffer);
+    unsigned char cachedPages[kMaxCheckedPages];
+    const ReadRoute route = RouteRead(buffer, count, cachedPages);
+    bool direct = route == ReadRoute::Direct;
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::read(m_fd, at + done, count - done);
+        const int fault = direct ? TakeFileFault(FileCall::DirectRead) : 0;
+        const ssize_t n = fault != 0 ? (errno = fault, -1) : ::read(m_fd, at + done, count - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            // A file system that takes the flag but refuses the read itself
+            // has every read of this file go through the page cache.
+            if (direct && errno == EINVAL) {
+                m_directPossible = false;
+                direct = false;
+                SetReadsDirect(false);
+                continue;
+            }
             throw CFileException(CFileException::readError, m_path, errno);
         }
         if (n == 0)
             break;
         done += static_cast<std::size_t>(n);
+        // A direct read falls short only at the end of the file; what may
+        // follow is no longer aligned.
+        if (direct && !IsAligned(done)) {
+            direct = false;
+            SetReadsDirect(false);
+        }
+    }
+    if (route == ReadRoute::Passing && done > 0) {
+        const off_t end = ::lseek(m_fd, 0, SEEK_CUR);
+        if (end >= 0)
+            ForgetPages(m_fd, end - static_cast<off_t>(done), done, cachedPages);
     }
     return done;
+}
+
+// What is in the page cache is copied from there, as fast as memory; what is
+// not comes straight from the disk into the block, with no copy through the
+// cache (there it costs two thirds of the disk's speed) and nothing left in it
+// that was not there before. A block that cannot be read so (a split whose
+// parts end off the disk's block boundaries reads the rest of its source at
+// such positions) passes through the cache, and leaves it again.
+CFile::ReadRoute CFile::RouteRead(const void* buffer, std::size_t count, unsigned char* cachedPages)
+{
+    unsigned char pages[kMaxCheckedPages];
+    unsigned char* const cached = cachedPages != nullptr ? cachedPages : pages;
+    const off_t at = m_directPossible && count > 0 ? ::lseek(m_fd, 0, SEEK_CUR) : -1;
+    if (at < 0 || AllPagesCached(m_fd, at, count, cached)) {
+        SetReadsDirect(false);
+        return ReadRoute::Cached;
+    }
+    const bool aligned = IsAligned(static_cast<std::uint64_t>(at)) && IsAligned(count)
+                         && IsAligned(reinterpret_cast<std::uintptr_t>(buffer));
+    if (aligned && SetReadsDirect(true))
+        return ReadRoute::Direct;
+    SetReadsDirect(false);
+    // Without the kernel's read-ahead: pages it read past this block would
+    // look cached to the next block's check, and stay.
+    ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_RANDOM);
+    return ReadRoute::Passing;
+}
+
+bool CFile::SetReadsDirect(bool direct)
+{
+    if (direct == m_readsDirect)
+        return true;
+    const int flags = ::fcntl(m_fd, F_GETFL);
+    if (flags < 0 || ::fcntl(m_fd, F_SETFL, direct ? flags | O_DIRECT : flags & ~O_DIRECT) != 0) {
+        if (direct)
+            m_directPossible = false;
+        return false;
+    }
+    m_readsDirect = direct;
+    return true;
 }
 
 void CFile::WriteFully(const void* buffer, std::size_t count)
@@ -176,8 +349,11 @@ std::size_t CFile::CopyTo(CFile& target, void* buffer, std::size_t count)
         throw CFileException(CFileException::writeError, target.m_path, fault);
     target.m_unflushed = true;
     std::size_t done = 0;
-    // The kernel copies page by page, with no pass through this process.
-    while (m_copyInKernel && done < count) {
+    // The kernel copies page by page, with no pass through this process,
+    // through the page cache: bytes that are not cached are read by the
+    // plain copy, which leaves the cache as it found it.
+    const bool cached = RouteRead(buffer, count) == ReadRoute::Cached;
+    while (cached && m_copyInKernel && done < count) {
         const ssize_t n = ::copy_file_range(m_fd, nullptr, target.m_fd, nullptr, count - done, 0);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
@@ -200,6 +376,8 @@ std::size_t CFile::CopyTo(CFile& target, void* buffer, std::size_t count)
 
 void CFile::ReadAhead(std::size_t count)
 {
+    if (m_directPossible)
+        return;
     const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
     if (at >= 0)
         ::posix_fadvise(m_fd, at, static_cast<off_t>(count), POSIX_FADV_WILLNEED);

@@ -75,6 +75,7 @@ std::vector<Scenario> Scenarios()
                 return k == 1 ? OpenFailed("Fail to open the source file!", dir / "src", error)
                               : OpenFailed("Fail to create the file", PartPath(dir / "out/src", k - 1), error);
             case FileCall::Read:
+            case FileCall::DirectRead:
                 return "Fail to read file " + (dir / "src") + "!\n" + Reason(error);
             case FileCall::Write:
                 // Each part takes a block and a write of the rest: 0 bytes, 0 bytes, then 100 alone.

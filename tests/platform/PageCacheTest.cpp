@@ -1,0 +1,225 @@
+// What the operations leave in the page cache: what was cached before stays,
+// what they read that was not, and what they wrote once it is flushed, do not.
+#include "core/LargeFile.h"
+#include "split/SplitNames.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+using namespace testing_support;
+
+namespace {
+
+constexpr std::size_t kBlock = TRANSFER_BLOCK_SIZE;
+constexpr std::size_t kLength = 24 * kBlock + 1000;
+
+// One flag per page of the file: whether it is in the page cache.
+std::vector<bool> CachedPages(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    EXPECT_EQ(::fstat(fd, &st), 0);
+    const auto length = static_cast<std::size_t>(st.st_size);
+    void* const map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    EXPECT_NE(map, MAP_FAILED);
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> bits((length + page - 1) / page);
+    EXPECT_EQ(::mincore(map, length, bits.data()), 0);
+    ::munmap(map, length);
+    std::vector<bool> cached;
+    for (const unsigned char b : bits)
+        cached.push_back((b & 1) != 0);
+    return cached;
+}
+
+// The cached pages as ranges of page numbers, such as "0-959 1200-1919".
+std::string CachedRanges(const std::string& path)
+{
+    const std::vector<bool> cached = CachedPages(path);
+    std::string ranges;
+    for (std::size_t i = 0; i < cached.size();) {
+        if (!cached[i]) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end + 1 < cached.size() && cached[end + 1])
+            ++end;
+        ranges += (ranges.empty() ? "" : " ") + std::to_string(i) + "-" + std::to_string(end);
+        i = end + 1;
+    }
+    return ranges;
+}
+
+bool NoneCached(const std::string& path)
+{
+    return CachedRanges(path).empty();
+}
+
+void Evict(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// Reads the first bytes of the file into the page cache, and nothing past
+// them: without read-ahead, as a person's earlier work might have left it.
+void CacheFront(const std::string& path, std::size_t bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    std::vector<char> buffer(bytes);
+    EXPECT_EQ(::pread(fd, buffer.data(), bytes, 0), static_cast<ssize_t>(bytes));
+    ::close(fd);
+}
+
+enum class Operation { Checksum, Compare, Split, Join };
+
+struct Files {
+    std::vector<std::string> inputs;
+    std::vector<std::string> outputs;
+};
+
+// Runs the operation to its success; returns the files it read and wrote.
+Files RunOperation(Operation operation, const TempDir& dir, const std::vector<std::string>& inputs,
+                   std::uint64_t partSize)
+{
+    RecordingWindow window;
+    Files files{inputs, {}};
+    CLargeFile file;
+    switch (operation) {
+    case Operation::Checksum: {
+        EXPECT_TRUE(file.Open(inputs[0], CFile::openReadExclusive));
+        char digest[33] = {};
+        EXPECT_EQ(file.CalculateMD5(window.GetSafeHwnd(), "", true, true, digest), 1);
+        break;
+    }
+    case Operation::Compare:
+        EXPECT_TRUE(file.Open(inputs[0], CFile::openReadExclusive));
+        EXPECT_EQ(file.CompareFile(inputs[1], window.GetSafeHwnd()), OP_SUCCESS);
+        break;
+    case Operation::Split:
+        EXPECT_TRUE(file.Open(inputs[0], CFile::openReadExclusive));
+        file.m_ullPartSize = partSize;
+        EXPECT_EQ(file.SplitFile(3, dir / "part", window.GetSafeHwnd()), OP_SUCCESS);
+        for (std::uint32_t k = 1; k <= 3; ++k)
+            files.outputs.push_back(PartPath(dir / "part", k));
+        break;
+    case Operation::Join: {
+        EXPECT_TRUE(file.Open(dir / "joined", CFile::openCreateExclusive));
+        std::vector<JoinSource> sources;
+        for (const std::string& input : inputs)
+            sources.push_back({input, kLength});
+        EXPECT_EQ(file.JoinFiles(sources, window.GetSafeHwnd()), OP_SUCCESS);
+        files.outputs.push_back(dir / "joined");
+        break;
+    }
+    }
+    file.Close();
+    return files;
+}
+
+} // namespace
+
+TEST(PageCacheTest, AnOperationLeavesThePageCacheAsItFoundIt)
+{
+    constexpr struct {
+        const char* label;
+        Operation operation;
+        int inputs;
+        std::uint64_t partSize;
+    } kOperations[] = {
+        {"checksum", Operation::Checksum, 1, 0},
+        {"compare", Operation::Compare, 2, 0},
+        {"split", Operation::Split, 1, 10 * kBlock},
+        // Every part after the first starts off the disk's block boundaries.
+        {"split into parts of an odd size", Operation::Split, 1, 10 * kBlock + 1000},
+        {"join", Operation::Join, 2, 0},
+    };
+    // How much of each input is cached before the operation starts.
+    constexpr struct {
+        const char* label;
+        std::size_t cached;
+    } kStates[] = {
+        {"nothing cached", 0},
+        {"the first half cached", 12 * kBlock},
+        {"all cached", kLength},
+    };
+    TempDir dir;
+    const std::string bytes = RandomBytes(kLength);
+    for (const auto& op : kOperations) {
+        for (const auto& state : kStates) {
+            SCOPED_TRACE(std::string(op.label) + ", " + state.label);
+            std::vector<std::string> inputs;
+            for (int i = 0; i < op.inputs; ++i) {
+                inputs.push_back(dir / ("input" + std::to_string(i)));
+                WriteFile(inputs.back(), bytes);
+                Evict(inputs.back());
+                if (!NoneCached(inputs.back()))
+                    GTEST_SKIP() << "the page cache of " << dir.path() << " cannot be emptied";
+                if (state.cached > 0)
+                    CacheFront(inputs.back(), state.cached);
+            }
+            std::vector<std::string> before;
+            for (const std::string& input : inputs)
+                before.push_back(CachedRanges(input));
+
+            const Files files = RunOperation(op.operation, dir, inputs, op.partSize);
+            for (std::size_t i = 0; i < inputs.size(); ++i)
+                EXPECT_EQ(CachedRanges(inputs[i]), before[i]) << inputs[i];
+            for (const std::string& output : files.outputs) {
+                EXPECT_TRUE(NoneCached(output)) << output;
+                std::filesystem::remove(output);
+            }
+        }
+    }
+}
+
+TEST(PageCacheTest, AReadThatCannotGoPastTheCacheGoesThroughIt)
+{
+    TempDir dir;
+    const std::string path = dir / "data";
+    WriteFile(path, RandomBytes(kLength));
+    const auto checksum = [&](std::string& digest) {
+        RecordingWindow window;
+        CLargeFile file;
+        EXPECT_TRUE(file.Open(path, CFile::openReadExclusive));
+        char text[33] = {};
+        file.CalculateMD5(window.GetSafeHwnd(), "", true, true, text);
+        digest = text;
+        return file.GetIoError() ? file.GetIoError()->GetReason() : std::string();
+    };
+    std::string expected;
+    ASSERT_EQ(checksum(expected), "");
+
+    // A file system that refuses a direct read says so with EINVAL; any
+    // other error of one is the disk's own, and ends the reading.
+    constexpr struct {
+        int error;
+        bool read;
+    } kCases[] = {{EINVAL, true}, {EIO, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(Reason(c.error));
+        Evict(path);
+        if (!NoneCached(path))
+            GTEST_SKIP() << "the page cache of " << dir.path() << " cannot be emptied";
+        ScopedFileFault fault(FileCall::DirectRead, 2, c.error);
+        std::string digest;
+        const std::string failure = checksum(digest);
+        EXPECT_EQ(FileCallCount(FileCall::DirectRead), 2);
+        EXPECT_EQ(digest, c.read ? expected : "");
+        EXPECT_EQ(failure, c.read ? "" : Reason(c.error));
+    }
+}
