@@ -111,9 +111,9 @@ public:
     // asks stop before each: false, with nothing more done, when it says so.
     virtual bool Flush(const StopRequest& stop = {});
     // For a file that FlushFiles will put on stable storage once it is
-    // closed: sets what was written on its way there through this open, so
-    // that no reader can keep it out later. Where the system cannot start a
-    // flush without waiting for it (Windows), this is the whole flush.
+    // closed. On Windows, this is the whole flush, through this open: a
+    // reopen for writing later could be refused while another program
+    // reads the file. On Linux nothing: FlushFiles starts them all at once.
     void StartFlush();
     // Throws when the system reports that written data that was not flushed
     // could not be stored.

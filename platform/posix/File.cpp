@@ -296,11 +296,9 @@ bool CFile::Flush(const StopRequest& stop)
     return true;
 }
 
-// What fails here fails again, and is reported, in the flush that finishes it.
-void CFile::StartFlush()
-{
-    ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-}
+// FlushFiles starts the flush of every closed file at once: starting each
+// here, as it is closed, cost more for thousands of small files.
+void CFile::StartFlush() {}
 
 void CFile::Close()
 {
@@ -333,11 +331,21 @@ bool GetFileIdentity(const std::string& path, FileIdentity& identity)
 
 bool FlushFiles(const std::vector<std::string>& paths, const StopRequest& stop)
 {
-    // Every file's data is already on its way to the disk (StartFlush), so
-    // the first flush commits the journal that records them all, and those
-    // that follow find little left to wait for: thousands of small files
-    // take about what one flush of the whole file system took, without
-    // waiting for what other programs wrote to it.
+    // Every file's first step is sent to the disk before any is waited for:
+    // the first wait then commits the journal that records them all, and
+    // those that follow find little left to wait for. Thousands of small
+    // files take about what one flush of the whole file system takes,
+    // without waiting for what other programs wrote to it. What fails here
+    // fails again, and is reported, below.
+    for (const std::string& path : paths) {
+        if (stop && stop())
+            return false;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd >= 0) {
+            ::sync_file_range(fd, 0, kFlushStep, SYNC_FILE_RANGE_WRITE);
+            ::close(fd);
+        }
+    }
     std::set<std::string> folders;
     for (const std::string& path : paths) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

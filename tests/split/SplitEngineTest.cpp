@@ -12,12 +12,13 @@ namespace {
 
 constexpr UINT WM_OTHER = WM_USER + 9;
 
-// Linux waits for the parts' flush once the last is written, asking about a
-// cancel before each; Windows flushes each part whole as it is closed.
+// Linux flushes the parts once the last is written, asking about a cancel
+// as each part's flush starts and as it is waited for; Windows flushes each
+// part whole as it is closed.
 #ifdef _WIN32
 constexpr int kFlushPollsPerPart = 0;
 #else
-constexpr int kFlushPollsPerPart = 1;
+constexpr int kFlushPollsPerPart = 2;
 #endif
 
 struct SplitRun {
@@ -281,7 +282,7 @@ TEST(SplitEngineTest, APartThatIsTheSourceOrAnEarlierPartIsRefusedBeforeItIsEmpt
 TEST(SplitEngineTest, ACancelDuringTheFlushEndsTheSplitWithEveryPartWhole)
 {
     SmallSplit split;
-    // Two polls while copying, then the flush of part 1, then of part 2.
+    // Two polls while copying, then the start of part 1's flush, then of part 2's.
     DrainThreadQueue();
     for (int poll = 1; poll < 4; ++poll)
         PostThreadMessage(GetCurrentThreadId(), WM_OTHER, 0, 0);
