@@ -77,7 +77,8 @@ bool NumbersRepeat(HANDLE handle)
 // the final path of the open file as well.
 FileIdentity IdentityOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info)
 {
-    FileIdentity identity{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, {}};
+    FileIdentity identity{
+        info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, {}};
     if (FileNumbersHidden())
         identity.inode = 0;
     if (identity.inode == 0 || NumbersRepeat(handle))
