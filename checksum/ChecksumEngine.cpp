@@ -42,11 +42,13 @@ int CLargeFile::CalculateMD5(HWND hWnd, const std::string& strText, bool bFromFi
     if (!IsOpen())
         return fail();
     try {
+        // The digest is of the bytes from where the file stands to its end.
+        const std::uint64_t start = GetPosition();
         const std::uint64_t total = GetLength();
-        ProgressMeter progress(hWnd, total);
+        ProgressMeter progress(hWnd, total > start ? total - start : 0);
         OperationScope operation(hWnd);
         BlockReader reader(*this);
-        std::uint64_t done = 0;
+        std::uint64_t position = start;
         // Until a read brings nothing: a whole number of blocks takes one more read.
         for (;;) {
             const std::span<const std::byte> block = reader.Wait();
@@ -57,16 +59,16 @@ int CLargeFile::CalculateMD5(HWND hWnd, const std::string& strText, bool bFromFi
             if (!md5.Update(block.data(), block.size()))
                 return fail();
             progress.Advance(block.size());
-            done += block.size();
+            position += block.size();
             // A file that grows while it is read would never end: stop once it is past its length.
-            CheckLength(*this, total, done, false);
+            CheckLength(*this, total, position, false);
             // Every block is a poll point, the last short one too; the
             // output is left as the caller gave it.
             if (PollCancel())
                 return 0;
         }
         // A digest of some bytes of one version and some of another is no digest.
-        CheckLength(*this, total, done, true);
+        CheckLength(*this, total, position, true);
         return finish();
     } catch (const CFileException& error) {
         // A failed read is a failure, never the end of the file.

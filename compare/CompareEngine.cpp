@@ -4,6 +4,14 @@
 
 OperationResult CLargeFile::CompareFile(const std::string& strSecondFile, HWND hWnd)
 {
+    // The first file under another name (a link, another spelling) is no
+    // different from itself; its open would be refused as in use by this one.
+    try {
+        if (FileIdentity identity; GetFileIdentity(strSecondFile, identity) && identity == GetIdentity())
+            return OP_SUCCESS;
+    } catch (const CFileException& error) {
+        return Fail(error);
+    }
     CLargeFile second;
     CFileException error;
     if (!second.Open(strSecondFile, CFile::openReadExclusive, &error))

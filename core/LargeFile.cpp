@@ -6,8 +6,8 @@ OperationResult CLargeFile::Fail(const CFileException& error, OperationResult re
     return result;
 }
 
-void CLargeFile::CheckLength(const CFile& file, std::uint64_t measured, std::uint64_t done, bool ended)
+void CLargeFile::CheckLength(const CFile& file, std::uint64_t length, std::uint64_t position, bool ended)
 {
-    if (done > measured || (ended && (done != measured || file.GetLength() != measured)))
+    if (position > length || (ended && (position != length || file.GetLength() != length)))
         throw CFileException::Changed(file.GetFilePath());
 }

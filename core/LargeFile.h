@@ -23,8 +23,8 @@ public:
     // Appends the sources in order to this file, open for writing, and puts
     // it on stable storage.
     virtual OperationResult JoinFiles(const std::vector<JoinSource>& srcFiles, HWND hWnd);
-    // Copies this file, open for reading, into parts named basePath.0001 on,
-    // and puts them on stable storage.
+    // Copies this file, open for reading, from where it stands into at most
+    // nPartCount parts named basePath.0001 on, and puts them on stable storage.
     virtual OperationResult SplitFile(std::uint32_t nPartCount, const std::string& strBasePath, HWND hWnd);
     // Compares this file, open for reading, with the file at strSecondFile.
     virtual OperationResult CompareFile(const std::string& strSecondFile, HWND hWnd);
@@ -41,10 +41,12 @@ protected:
     // Keeps the error that ends the operation and returns the result for it.
     OperationResult Fail(const CFileException& error, OperationResult result = OP_IO_FAILED);
 
-    // Throws a changedError for file when done, the bytes read from it so
-    // far, shows that it no longer has the length measured at the start:
-    // more bytes, or, once its reading has ended, fewer or a new length.
-    static void CheckLength(const CFile& file, std::uint64_t measured, std::uint64_t done, bool ended);
+    // Throws a changedError for file when position, where its reading has
+    // come to, counted from the start of the file wherever the reading
+    // began, shows that it no longer has the length measured at the start:
+    // bytes beyond it, or, once its reading has ended, an end elsewhere or a
+    // new length.
+    static void CheckLength(const CFile& file, std::uint64_t length, std::uint64_t position, bool ended);
 
 private:
     std::optional<CFileException> m_ioError;

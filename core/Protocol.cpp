@@ -1,5 +1,6 @@
 #include "core/Protocol.h"
 
+#include <algorithm>
 #include <new>
 
 void SendOperationState(HWND hWnd, bool running)
@@ -57,7 +58,9 @@ void ProgressMeter::Advance(std::uint64_t bytes)
     // Nothing has a percentage of an empty total.
     if (m_total == 0)
         return;
-    const auto percent = static_cast<std::uint32_t>(PercentOf(m_done, m_total));
+    // A file that grows while it is read may bring more bytes than counted,
+    // until its reading notices; no percentage goes past the whole.
+    const auto percent = static_cast<std::uint32_t>(std::min<std::uint64_t>(PercentOf(m_done, m_total), 100));
     if (percent > m_lastPercent) {
         m_lastPercent = percent;
         SendMessage(m_hWnd, WM_OPERATION_PROGRESS, 0, percent);

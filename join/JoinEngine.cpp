@@ -34,7 +34,9 @@ OperationResult CLargeFile::JoinFiles(const std::vector<JoinSource>& srcFiles, H
                 }
             }
         }
-        Flush();
+        // A cancel during the flush leaves the joined file whole, not yet known to be on the disk.
+        if (!Flush(PollCancel))
+            return OP_CANCELLED;
     } catch (const CFileException& error) {
         return Fail(error);
     }

@@ -57,9 +57,10 @@ unsigned JoinThreadProc(const JoinJobInputs& inputs)
         return 1;
     }
     try {
-        // An empty file loses nothing when emptied: it may be one that was
-        // just created where a source was deleted, and so carry its number.
-        if (isSource(target.GetIdentity()) && target.GetLength() != 0)
+        // Refused even when empty: the join would write the sources before
+        // it into it. A file that merely reuses the number of a deleted
+        // source loses nothing by being refused.
+        if (isSource(target.GetIdentity()))
             return refuseSource();
         target.SetLength(0);
     } catch (const CFileException& error) {

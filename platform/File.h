@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
     static CFileException InUse(std::string path);
     // The file no longer has the length it had when its reading began.
     static CFileException Changed(std::string path);
+    // The file at path is, under another name, the file at other.
+    static CFileException SameFile(std::string path, const std::string& other);
 
     Cause GetCause() const { return m_cause; }
     const std::string& GetPath() const { return m_path; }
@@ -49,8 +52,15 @@ private:
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    // Where the file system's own numbers cannot tell files apart (Windows
+    // redirectors that report every file as number 0, or reuse numbers),
+    // the path the system resolves the open file to; else empty.
+    std::string finalPath;
     bool operator==(const FileIdentity&) const = default;
 };
+
+// Answers, between two steps of a long wait, whether to give it up.
+using StopRequest = std::function<bool()>;
 
 class CFile {
 public:
@@ -59,6 +69,8 @@ public:
     static constexpr unsigned shareExclusive = 0x0010;
     static constexpr unsigned modeCreate = 0x1000;
     static constexpr unsigned modeNoTruncate = 0x2000;
+
+    enum SeekPosition { begin = 0, current = 1, end = 2 };
 
     // The two ways every file of the program is opened.
     static constexpr unsigned openReadExclusive = modeRead | shareExclusive | modeNoTruncate; // 8208
@@ -92,13 +104,23 @@ public:
     // would fill the cache with what direct reads leave out of it.
     void ReadAhead(std::size_t count);
     virtual std::uint64_t GetLength() const;
+    // Where the next read or write starts, from the start of the file.
+    std::uint64_t GetPosition() const;
+    // Moves that place; returns where it now is.
+    std::uint64_t Seek(std::int64_t offset, SeekPosition from);
     // Cuts or extends the file, open for writing, to length bytes.
     void SetLength(std::uint64_t length);
     FileIdentity GetIdentity() const;
     // Puts what was written, and the file's name, on stable storage; throws a
-    // write error when the system cannot. On Linux the flushed pages then
-    // leave the page cache.
-    virtual void Flush();
+    // write error when the system cannot. A long flush goes in steps, and
+    // asks stop before each: false, with nothing more done, when it says so.
+    // On Linux the flushed pages then leave the page cache.
+    virtual bool Flush(const StopRequest& stop = {});
+    // For a file that FlushFiles will put on stable storage once it is
+    // closed. On Windows, this is the whole flush, through this open: a
+    // reopen for writing later could be refused while another program
+    // reads the file. On Linux nothing: FlushFiles starts them all at once.
+    void StartFlush();
     // Throws when the system reports that written data that was not flushed
     // could not be stored.
     virtual void Close();
@@ -149,6 +171,8 @@ private:
 // The identity of the file at path, without opening it; false when there is none.
 bool GetFileIdentity(const std::string& path, FileIdentity& identity);
 
-// Puts every file in paths, already written and closed, on stable storage
-// with their names; throws a write error naming the first that fails.
-void FlushFiles(const std::vector<std::string>& paths);
+// Puts every file in paths, written, given StartFlush and closed, on stable
+// storage with their names; throws a write error naming the first that
+// fails. Asks stop before each file (and each step of a long one): false,
+// with the rest not known to be stored, when it says so.
+bool FlushFiles(const std::vector<std::string>& paths, const StopRequest& stop = {});

@@ -28,6 +28,11 @@ CFileException CFileException::Changed(std::string path)
     return CFileException(changedError, std::move(path), std::string());
 }
 
+CFileException CFileException::SameFile(std::string path, const std::string& other)
+{
+    return CFileException(openError, std::move(path), "It is the same file as " + other);
+}
+
 std::size_t CFile::Read(void* buffer, std::size_t count)
 {
     if (const int fault = TakeFileFault(FileCall::Read))

@@ -12,6 +12,7 @@ struct Fault {
 };
 
 std::array<Fault, 7> g_faults;
+std::atomic<bool> g_numbersHidden{false};
 
 Fault& FaultOf(FileCall call)
 {
@@ -26,6 +27,7 @@ void ResetFileCalls()
         fault.failAt = 0;
         fault.count = 0;
     }
+    g_numbersHidden = false;
 }
 
 void ArmFileFault(FileCall call, int k, int error)
@@ -45,4 +47,14 @@ int TakeFileFault(FileCall call)
     Fault& fault = FaultOf(call);
     const int k = ++fault.count;
     return k == fault.failAt ? fault.error.load() : 0;
+}
+
+void HideFileNumbers()
+{
+    g_numbersHidden = true;
+}
+
+bool FileNumbersHidden()
+{
+    return g_numbersHidden;
 }

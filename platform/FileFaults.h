@@ -14,3 +14,8 @@ int FileCallCount(FileCall call);
 
 // Called by the file layer before each call: the error to fail it with, or 0.
 int TakeFileFault(FileCall call);
+
+// From now on, until the calls are reset, the file system gives every file
+// the number 0, as some network redirectors do.
+void HideFileNumbers();
+bool FileNumbersHidden();

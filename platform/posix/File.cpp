@@ -27,15 +27,17 @@ std::string ParentOf(const std::string& path)
 
 FileIdentity IdentityOf(const struct stat& st)
 {
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), {}};
 }
 
-// A new file's name is durable only once its folder is.
+// A new file's name is durable only once its folder is. A folder that may
+// be written but not listed (a drop box) cannot be opened to be flushed:
+// its names are then left to the file system's own journal.
 int FlushFolder(const std::string& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return errno;
+        return errno == EACCES ? 0 : errno;
     const int error = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
     ::close(fd);
     return error;
@@ -48,10 +50,41 @@ void ForgetFlushed(int fd)
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
 }
 
-int DataSync(int fd)
+// A long flush waits for this many bytes at a time, so that a request to
+// stop is heard within one step.
+constexpr off_t kFlushStep = off_t{8} << 20;
+
+// Puts fd's data on stable storage and returns 0 or the error. With stop, in
+// steps, each asked for first: stopped, and nothing more done, when it says so.
+int DataSync(int fd, const StopRequest& stop, bool& stopped)
 {
+    stopped = false;
     if (const int fault = TakeFileFault(FileCall::Flush))
         return fault;
+    if (stop) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            return errno;
+        off_t at = 0;
+        do {
+            if (stop()) {
+                stopped = true;
+                return 0;
+            }
+            // The next step goes to the disk while this one is waited for.
+            if (at + kFlushStep < st.st_size)
+                ::sync_file_range(fd, at + kFlushStep, kFlushStep, SYNC_FILE_RANGE_WRITE);
+            if (::sync_file_range(fd, at, kFlushStep,
+                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
+                != 0) {
+                // A file system that cannot flush a range flushes it all below.
+                if (errno != EINVAL && errno != ENOSYS && errno != ESPIPE && errno != EOPNOTSUPP)
+                    return errno;
+                break;
+            }
+            at += kFlushStep;
+        } while (at < st.st_size);
+    }
     if (::fdatasync(fd) != 0)
         return errno;
     ForgetFlushed(fd);
@@ -196,17 +229,21 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* pError
     };
     const bool writing = (flags & modeWrite) != 0;
     const int oflags = writing ? O_WRONLY | ((flags & modeCreate) ? O_CREAT : 0) : O_RDONLY;
-    if (const int fault = TakeFileFault(FileCall::Open))
-        return refuse(fault);
     // Never O_TRUNC here: emptying waits until the lock is ours. O_NONBLOCK:
     // a FIFO without a peer would otherwise hold the open forever.
-    const int fd = ::open(path.c_str(), oflags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fault = TakeFileFault(FileCall::Open);
+    const int fd = fault != 0 ? -1 : ::open(path.c_str(), oflags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
+        const int error = fault != 0 ? fault : errno;
+        // A file under another client's lease (an NFS delegation, a Samba
+        // oplock) refuses a non-blocking open until that client lets go.
+        if (error == EWOULDBLOCK)
+            return refuseInUse();
         // A FIFO without a reader refuses a writer with ENXIO: say what it is.
         struct stat st {};
-        if (errno == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        if (error == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
             return refuse(kNotRegularFile);
-        return refuse(errno);
+        return refuse(error);
     }
 
     const auto fail = [&](auto reason) {
@@ -391,6 +428,23 @@ std::uint64_t CFile::GetLength() const
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+std::uint64_t CFile::GetPosition() const
+{
+    const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
+    if (at < 0)
+        throw CFileException(CFileException::readError, m_path, errno);
+    return static_cast<std::uint64_t>(at);
+}
+
+std::uint64_t CFile::Seek(std::int64_t offset, SeekPosition from)
+{
+    static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    const off_t at = ::lseek(m_fd, static_cast<off_t>(offset), kWhence[from]);
+    if (at < 0)
+        throw CFileException(CFileException::readError, m_path, errno);
+    return static_cast<std::uint64_t>(at);
+}
+
 void CFile::SetLength(std::uint64_t length)
 {
     m_unflushed = true;
@@ -406,15 +460,23 @@ FileIdentity CFile::GetIdentity() const
     return IdentityOf(st);
 }
 
-void CFile::Flush()
+bool CFile::Flush(const StopRequest& stop)
 {
-    int error = DataSync(m_fd);
+    bool stopped = false;
+    int error = DataSync(m_fd, stop, stopped);
+    if (stopped)
+        return false;
     if (error == 0)
         error = FlushFolder(ParentOf(m_path));
     if (error != 0)
         throw CFileException(CFileException::writeError, m_path, error);
     m_unflushed = false;
+    return true;
 }
+
+// FlushFiles starts the flush of every closed file at once: starting each
+// here, as it is closed, cost more for thousands of small files.
+void CFile::StartFlush() {}
 
 void CFile::Close()
 {
@@ -445,24 +507,33 @@ bool GetFileIdentity(const std::string& path, FileIdentity& identity)
     return true;
 }
 
-void FlushFiles(const std::vector<std::string>& paths)
+bool FlushFiles(const std::vector<std::string>& paths, const StopRequest& stop)
 {
-    if (paths.empty())
-        return;
-    // One flush of the whole file system writes thousands of small files in
-    // one go, where a flush of each in turn costs a journal commit apiece.
-    // The flush of each file that follows finds nothing left to write and
-    // names the file whose bytes could not be stored.
+    // Every file's first step is sent to the disk before any is waited for:
+    // the first wait then commits the journal that records them all, and
+    // those that follow find little left to wait for. Thousands of small
+    // files take about what one flush of the whole file system takes,
+    // without waiting for what other programs wrote to it. What fails here
+    // fails again, and is reported, below.
+    for (const std::string& path : paths) {
+        if (stop && stop())
+            return false;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd >= 0) {
+            ::sync_file_range(fd, 0, kFlushStep, SYNC_FILE_RANGE_WRITE);
+            ::close(fd);
+        }
+    }
     std::set<std::string> folders;
-    bool wholeSystemFlushed = false;
     for (const std::string& path : paths) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             throw CFileException(CFileException::writeError, path, errno);
-        if (!wholeSystemFlushed)
-            wholeSystemFlushed = ::syncfs(fd) == 0;
-        const int error = DataSync(fd);
+        bool stopped = false;
+        const int error = DataSync(fd, stop, stopped);
         ::close(fd);
+        if (stopped)
+            return false;
         if (error != 0)
             throw CFileException(CFileException::writeError, path, error);
         folders.insert(ParentOf(path));
@@ -471,4 +542,5 @@ void FlushFiles(const std::vector<std::string>& paths)
         if (const int error = FlushFolder(folder))
             throw CFileException(CFileException::writeError, folder, error);
     }
+    return true;
 }

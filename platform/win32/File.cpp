@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -21,9 +22,43 @@ int LastError()
     return static_cast<int>(::GetLastError());
 }
 
-FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info)
+// The path the system resolves an open file to, in its own form; empty when
+// it will not say.
+std::string FinalPath(HANDLE handle)
 {
-    return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+    constexpr DWORD kFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_NT;
+    const DWORD size = ::GetFinalPathNameByHandleW(handle, nullptr, 0, kFlags);
+    if (size == 0)
+        return {};
+    std::wstring path(size, L'\0');
+    const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), size, kFlags);
+    if (length == 0 || length >= size)
+        return {};
+    path.resize(length);
+    return Narrow(path);
+}
+
+// File systems whose file numbers repeat across files.
+bool NumbersRepeat(HANDLE handle)
+{
+    wchar_t name[MAX_PATH + 1] = {};
+    if (!::GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, nullptr, name, MAX_PATH + 1))
+        return false;
+    return std::wstring_view(name) == L"VBoxSharedFolderFS";
+}
+
+// The volume and the file's number; where the number tells nothing (0, as
+// some redirectors give every file, or a file system known to repeat them),
+// the final path of the open file as well.
+FileIdentity IdentityOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info)
+{
+    FileIdentity identity{
+        info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, {}};
+    if (FileNumbersHidden())
+        identity.inode = 0;
+    if (identity.inode == 0 || NumbersRepeat(handle))
+        identity.finalPath = FinalPath(handle);
+    return identity;
 }
 
 int FlushHandle(HANDLE handle)
@@ -177,6 +212,25 @@ std::uint64_t CFile::GetLength() const
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
+std::uint64_t CFile::GetPosition() const
+{
+    LARGE_INTEGER at{};
+    if (!::SetFilePointerEx(m_handle, LARGE_INTEGER{}, &at, FILE_CURRENT))
+        throw CFileException(CFileException::readError, m_path, LastError());
+    return static_cast<std::uint64_t>(at.QuadPart);
+}
+
+std::uint64_t CFile::Seek(std::int64_t offset, SeekPosition from)
+{
+    static constexpr DWORD kMethods[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
+    LARGE_INTEGER distance{};
+    distance.QuadPart = offset;
+    LARGE_INTEGER at{};
+    if (!::SetFilePointerEx(m_handle, distance, &at, kMethods[from]))
+        throw CFileException(CFileException::readError, m_path, LastError());
+    return static_cast<std::uint64_t>(at.QuadPart);
+}
+
 void CFile::SetLength(std::uint64_t length)
 {
     m_unflushed = true;
@@ -196,10 +250,22 @@ FileIdentity CFile::GetIdentity() const
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(m_handle, &info))
         throw CFileException(CFileException::readError, m_path, LastError());
-    return IdentityOf(info);
+    return IdentityOf(m_handle, info);
 }
 
-void CFile::Flush()
+// The system flushes a file in one call, which cannot be interrupted: the
+// request to stop is heard before it.
+bool CFile::Flush(const StopRequest& stop)
+{
+    if (stop && stop())
+        return false;
+    StartFlush();
+    return true;
+}
+
+// Through the handle that wrote the file: a reopen for writing would be
+// refused while another program reads it.
+void CFile::StartFlush()
 {
     if (const int error = FlushHandle(m_handle))
         throw CFileException(CFileException::writeError, m_path, error);
@@ -236,24 +302,16 @@ bool GetFileIdentity(const std::string& path, FileIdentity& identity)
         return false;
     BY_HANDLE_FILE_INFORMATION info{};
     const bool known = ::GetFileInformationByHandle(handle, &info);
-    ::CloseHandle(handle);
     if (known)
-        identity = IdentityOf(info);
+        identity = IdentityOf(handle, info);
+    ::CloseHandle(handle);
     return known;
 }
 
-void FlushFiles(const std::vector<std::string>& paths)
+bool FlushFiles(const std::vector<std::string>&, const StopRequest&)
 {
-    // A name is on the disk with its folder's journal: only each file's own
-    // bytes are flushed.
-    for (const std::string& path : paths) {
-        const HANDLE handle = OpenHandle(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
-                                         FILE_ATTRIBUTE_NORMAL);
-        if (handle == INVALID_HANDLE_VALUE)
-            throw CFileException(CFileException::writeError, path, LastError());
-        const int error = FlushHandle(handle);
-        ::CloseHandle(handle);
-        if (error != 0)
-            throw CFileException(CFileException::writeError, path, error);
-    }
+    // Each file was flushed whole through its own handle before it was
+    // closed (StartFlush), and a name is on the disk with its folder's
+    // journal: nothing is left to wait for.
+    return true;
 }

@@ -154,6 +154,22 @@ TEST(Md5EngineTest, AFailedReadIsAFailureNotTheEndOfTheFile)
 }
 #endif
 
+TEST(Md5EngineTest, AFileOpenedPartWayIsHashedFromThereToItsEnd)
+{
+    TempDir dir;
+    const std::string bytes = RandomBytes(TRANSFER_BLOCK_SIZE + 100);
+    WriteFile(dir / "f", bytes);
+    WriteFile(dir / "rest", bytes.substr(1000));
+    RecordingWindow window;
+    CLargeFile file;
+    ASSERT_TRUE(file.Open(dir / "f", CFile::openReadExclusive));
+    file.Seek(1000, CFile::begin);
+    char digest[33] = {};
+    EXPECT_EQ(file.CalculateMD5(window.GetSafeHwnd(), "", true, false, digest), 1);
+    EXPECT_EQ(std::string(digest), Md5sum(dir / "rest"));
+    EXPECT_EQ(window.Protocol().back(), "end");
+}
+
 TEST(ChecksumJobTest, TheDigestReachesTheDialogOnlyAfterTheSuccessBox)
 {
     TempDir dir;

@@ -77,7 +77,17 @@ TEST(CompareEngineTest, ASecondFileThatCannotBeOpenedSendsNothing)
 {
     TempDir dir;
     WriteFile(dir / "one", "same");
-    std::vector<std::string> seconds{dir / "missing", dir.path().string() + "/./one"};
+    const CompareRun run = RunCompare(dir / "one", dir / "missing");
+    EXPECT_EQ(run.result, OP_OPEN_FAILED);
+    EXPECT_TRUE(run.protocol.empty());
+}
+
+TEST(CompareEngineTest, AnotherNameForTheFirstFileIsNoDifference)
+{
+    TempDir dir;
+    WriteFile(dir / "one", "same");
+    std::filesystem::create_hard_link(dir / "one", dir / "hard");
+    std::vector<std::string> seconds{dir.path().string() + "/./one", dir / "hard"};
 #ifndef _WIN32
     // Wine, where the Windows build is tested, makes no symbolic links.
     std::filesystem::create_symlink(dir / "one", dir / "link");
@@ -86,8 +96,13 @@ TEST(CompareEngineTest, ASecondFileThatCannotBeOpenedSendsNothing)
     for (const std::string& second : seconds) {
         SCOPED_TRACE(second);
         const CompareRun run = RunCompare(dir / "one", second);
-        EXPECT_EQ(run.result, OP_OPEN_FAILED);
+        EXPECT_EQ(run.result, OP_SUCCESS);
         EXPECT_TRUE(run.protocol.empty());
+        ScriptedBoxes boxes;
+        RecordingWindow window;
+        CompareThreadProc({dir / "one", second, window.GetSafeHwnd()});
+        EXPECT_EQ(boxes.shown, (std::vector<ScriptedBoxes::Box>{
+                                   {"No difference is found between the files!", "Prompt", MB_ICONINFORMATION}}));
     }
 }
 

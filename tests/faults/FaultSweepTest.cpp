@@ -81,6 +81,10 @@ std::vector<Scenario> Scenarios()
                 // Each part takes a block and a write of the rest: 0 bytes, 0 bytes, then 100 alone.
                 return "Fail to write file " + PartPath(dir / "out/src", (k + 1) / 2) + "!\n" + Reason(error);
             case FileCall::Close:
+#ifdef _WIN32
+                // Each part is flushed before it is closed: its close loses nothing.
+                return "Succeed in splitting the file!";
+#endif
             case FileCall::Flush:
                 return "Fail to write file " + PartPath(dir / "out/src", k) + "!\n" + Reason(error);
             }

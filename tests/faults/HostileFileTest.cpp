@@ -131,6 +131,10 @@ TEST(HostileFileTest, ANameMadeASourceAfterTheCheckIsNeverEmptied)
          [](const TempDir& d) { std::filesystem::create_hard_link(d / "src", d / "joined"); },
          [](const TempDir& d, HWND h) { JoinThreadProc({{d / "src"}, d / "joined", h}); },
          [](const TempDir&) { return std::string("The destination file is one of the source files!"); }},
+        {"join destination made a hard link to an empty source",
+         [](const TempDir& d) { std::filesystem::create_hard_link(d / "empty", d / "joined"); },
+         [](const TempDir& d, HWND h) { JoinThreadProc({{d / "src", d / "empty", d / "src"}, d / "joined", h}); },
+         [](const TempDir&) { return std::string("The destination file is one of the source files!"); }},
 #ifndef _WIN32
         // Where the file system has no locks, only the check of the opened part keeps the source.
         {"part name made a hard link to the source, without locks",
@@ -139,13 +143,16 @@ TEST(HostileFileTest, ANameMadeASourceAfterTheCheckIsNeverEmptied)
              ArmFileFault(FileCall::Lock, 1, ENOLCK);
          },
          [](const TempDir& d, HWND h) { SplitThreadProc({d / "src", d.path().string(), 4, h}); },
-         [](const TempDir& d) { return FileFailure("Fail to create the file", d / "src.0001", "The file is in use"); }},
+         [](const TempDir& d) {
+             return FileFailure("Fail to create the file", d / "src.0001", "It is the same file as " + (d / "src"));
+         }},
 #endif
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
         TempDir dir;
         WriteFile(dir / "src", "0123456789");
+        WriteFile(dir / "empty", "");
         ScriptedBoxes boxes;
         boxes.onShow = [&](const ScriptedBoxes::Box& box) {
             if (box.flags == MB_OKCANCEL)
@@ -154,6 +161,7 @@ TEST(HostileFileTest, ANameMadeASourceAfterTheCheckIsNeverEmptied)
         EXPECT_EQ(LastBox([&](HWND h) { c.job(dir, h); }, boxes), c.text(dir));
         ResetFileCalls();
         EXPECT_EQ(ReadFile(dir / "src"), "0123456789");
+        EXPECT_EQ(ReadFile(dir / "empty"), "");
     }
 }
 

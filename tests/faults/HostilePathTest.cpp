@@ -140,3 +140,25 @@ TEST(HostilePathTest, FilesThePersonMayNotUseAreReported)
     EXPECT_FALSE(Exists(dir / "missing"));
     std::filesystem::permissions(dir / "read-only", std::filesystem::perms::owner_all);
 }
+
+TEST(HostilePathTest, AFolderThatMayBeWrittenButNotListedTakesPartsAndAJoinedFile)
+{
+    TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    const std::string bytes = RandomBytes(10);
+    WriteFile(dir / "src", bytes);
+    std::filesystem::permissions(dir / "src", std::filesystem::perms::all);
+    std::filesystem::create_directory(dir / "drop");
+    const auto writeOnly = std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec
+        | std::filesystem::perms::group_write | std::filesystem::perms::group_exec
+        | std::filesystem::perms::others_write | std::filesystem::perms::others_exec;
+    std::filesystem::permissions(dir / "drop", writeOnly);
+    EXPECT_EQ(LastBoxUnprivileged([&](HWND h) { SplitThreadProc({dir / "src", dir / "drop", 4, h}); }),
+              "Succeed in splitting the file!");
+    EXPECT_EQ(LastBoxUnprivileged([&](HWND h) { JoinThreadProc({{dir / "src"}, dir / "drop/joined", h}); }),
+              "Succeed in joining the files!");
+    std::filesystem::permissions(dir / "drop", std::filesystem::perms::owner_all);
+    EXPECT_EQ(ReadFile(dir / "drop/src.0001") + ReadFile(dir / "drop/src.0002") + ReadFile(dir / "drop/src.0003"),
+              bytes);
+    EXPECT_EQ(ReadFile(dir / "drop/joined"), bytes);
+}

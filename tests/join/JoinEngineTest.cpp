@@ -50,7 +50,7 @@ TEST(JoinEngineTest, ProgressPollsAndBytes)
         {"one source of 1,000,000 bytes", {1000000}, {"start", "32", "65", "98", "100", "end"}, 3},
         {"a source of exactly one block reads 0 bytes after a poll", {B}, {"start", "100", "end"}, 1},
         {"one byte more than a block", {B + 1}, {"start", "99", "100", "end"}, 1},
-        {"small sources are never polled", {10, 20, 70}, {"start", "10", "30", "100", "end"}, 0},
+        {"small sources are not polled while copied", {10, 20, 70}, {"start", "10", "30", "100", "end"}, 0},
         {"an empty list", {}, {"start", "end"}, 0},
         {"all sources empty", {0, 0}, {"start", "end"}, 0},
     };
@@ -69,7 +69,8 @@ TEST(JoinEngineTest, ProgressPollsAndBytes)
         const JoinRun run = RunJoin(dir, sources, window);
         EXPECT_EQ(run.result, OP_SUCCESS);
         EXPECT_EQ(run.protocol, c.protocol);
-        EXPECT_EQ(run.polls, c.polls);
+        // And once as the flush begins.
+        EXPECT_EQ(run.polls, c.polls + 1);
         EXPECT_EQ(run.joined, expected);
     }
 }
@@ -129,4 +130,36 @@ TEST(JoinEngineTest, AFullDiskEndsTheJoinWithTheErrorKept)
     EXPECT_EQ(window.Protocol(), (std::vector<std::string>{"start", "end"}));
     ASSERT_TRUE(destination.GetIoError().has_value());
     EXPECT_EQ(destination.GetIoError()->GetCause(), CFileException::writeError);
+}
+
+TEST(JoinEngineTest, ASourceLongerThanMeasuredShowsNoMoreThanTheWholeBeforeItsFailure)
+{
+    TempDir dir;
+    WriteFile(dir / "a", RandomBytes(100));
+    RecordingWindow window;
+    CLargeFile destination;
+    ASSERT_TRUE(destination.Open(dir / "joined", CFile::openCreateExclusive));
+    EXPECT_EQ(destination.JoinFiles({{dir / "a", 10}}, window.GetSafeHwnd()), OP_IO_FAILED);
+    EXPECT_EQ(window.Protocol(), (std::vector<std::string>{"start", "100", "end"}));
+    ASSERT_TRUE(destination.GetIoError().has_value());
+    EXPECT_EQ(destination.GetIoError()->GetCause(), CFileException::changedError);
+}
+
+TEST(JoinEngineTest, ACancelAsTheFlushBeginsEndsTheJoinWithTheFileWhole)
+{
+    TempDir dir;
+    const std::string bytes = RandomBytes(TRANSFER_BLOCK_SIZE + 10);
+    WriteFile(dir / "a", bytes);
+    RecordingWindow window;
+    CLargeFile destination;
+    ASSERT_TRUE(destination.Open(dir / "joined", CFile::openCreateExclusive));
+    // One poll while copying, then the flush's.
+    DrainThreadQueue();
+    PostThreadMessage(GetCurrentThreadId(), WM_USER + 9, 0, 0);
+    PostThreadMessage(GetCurrentThreadId(), WM_OPERATION_CANCEL, 0, 0);
+    EXPECT_EQ(destination.JoinFiles(Measured({dir / "a"}), window.GetSafeHwnd()), OP_CANCELLED);
+    EXPECT_EQ(DrainThreadQueue(), 0);
+    EXPECT_EQ(window.Protocol(), (std::vector<std::string>{"start", "99", "100", "end"}));
+    destination.Close();
+    EXPECT_EQ(ReadFile(dir / "joined"), bytes);
 }

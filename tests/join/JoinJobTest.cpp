@@ -109,6 +109,8 @@ TEST(JoinJobTest, ASourceGoneAfterTheConfirmationKeepsTheOnesBeforeIt)
         if (box.flags == MB_OKCANCEL)
             std::filesystem::remove(dir / "b");
     };
+    // Made before, so that it does not take the number b leaves free.
+    WriteFile(dir / "out", "");
     RecordingWindow window;
     EXPECT_EQ(JoinThreadProc({{dir / "a", dir / "b"}, dir / "out", window.GetSafeHwnd()}), 1u);
     EXPECT_EQ(boxes.shown, (Boxes{JoinConfirmation(2, 11), Error(FileFailure("Fail to open the source file!", dir / "b", Reason(kNoSuchFile)))}));

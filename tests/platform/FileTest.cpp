@@ -150,3 +150,18 @@ TEST(FileTest, AFlushedFileLosesNothingWhenItsCloseFails)
         EXPECT_EQ(threw, c.throws);
     }
 }
+
+#ifndef _WIN32
+TEST(FileTest, AFileUnderAnotherClientsLeaseIsInUse)
+{
+    TempDir dir;
+    WriteFile(dir / "leased", "bytes");
+    // What a non-blocking open of a file under a lease meets.
+    const ScopedFileFault lease(FileCall::Open, 1, EWOULDBLOCK);
+    CFile file;
+    CFileException error;
+    EXPECT_FALSE(file.Open(dir / "leased", CFile::openReadExclusive, &error));
+    EXPECT_EQ(error.GetReason(), "The file is in use");
+    EXPECT_EQ(error.GetPath(), dir / "leased");
+}
+#endif

@@ -214,3 +214,60 @@ TEST(WinFileTest, PipesDevicesAndFoldersAreRefusedAtOnce)
     }
     ::CloseHandle(server);
 }
+
+TEST(WinFileTest, AReaderOfAFinishedPartDoesNotFailTheSplit)
+{
+    TempDir dir;
+    const std::string bytes = RandomBytes(25);
+    WriteFile(dir / "src", bytes);
+    ScriptedBoxes boxes;
+    RecordingWindow window;
+    HANDLE reader = INVALID_HANDLE_VALUE;
+    // Part 1 is closed once part 2 is being written: an indexer opens it.
+    window.onMessage = [&](const Message& m) {
+        if (m.message == WM_OPERATION_PROGRESS && m.lParam == 80)
+            reader = OpenAsAnotherProgram(PartPath(dir / "src", 1), GENERIC_READ, FILE_SHARE_READ);
+    };
+    EXPECT_EQ(SplitThreadProc({dir / "src", dir.path().string(), 10, window.GetSafeHwnd()}), 0u);
+    EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+    ::CloseHandle(reader);
+    EXPECT_EQ(boxes.shown.back().text, "Succeed in splitting the file!");
+    EXPECT_EQ(ReadFile(PartPath(dir / "src", 1)) + ReadFile(PartPath(dir / "src", 2)) + ReadFile(PartPath(dir / "src", 3)),
+              bytes);
+}
+
+TEST(WinFileTest, WhereTheFileSystemNumbersNoFileTheirPathsTellThemApart)
+{
+    TempDir dir;
+    WriteFile(dir / "src", "0123456789");
+    WriteFile(dir / "other", "0123456780");
+    const struct HiddenNumbers {
+        HiddenNumbers() { HideFileNumbers(); }
+        ~HiddenNumbers() { ResetFileCalls(); }
+    } hidden;
+    const struct {
+        const char* label;
+        std::function<void(HWND)> job;
+        std::string text;
+    } kCases[] = {
+        {"split into parts", [&](HWND h) { SplitThreadProc({dir / "src", dir.path().string(), 4, h}); },
+         "Succeed in splitting the file!"},
+        {"join into a new file", [&](HWND h) { JoinThreadProc({{dir / "src", dir / "other"}, dir / "joined", h}); },
+         "Succeed in joining the files!"},
+        {"join into a source spelled another way",
+         [&](HWND h) { JoinThreadProc({{dir / "other", dir / "src"}, dir.path().string() + "\\.\\src", h}); },
+         "The destination file is one of the source files!"},
+        {"compare of two files", [&](HWND h) { CompareThreadProc({dir / "src", dir / "other", h}); },
+         "The files are different!"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        ScriptedBoxes boxes;
+        RecordingWindow window;
+        c.job(window.GetSafeHwnd());
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_EQ(boxes.shown.back().text, c.text);
+    }
+    EXPECT_EQ(ReadFile(dir / "src"), "0123456789");
+    EXPECT_EQ(ReadFile(dir / "joined"), "01234567890123456780");
+}

@@ -12,6 +12,15 @@ namespace {
 
 constexpr UINT WM_OTHER = WM_USER + 9;
 
+// Linux flushes the parts once the last is written, asking about a cancel
+// as each part's flush starts and as it is waited for; Windows flushes each
+// part whole as it is closed.
+#ifdef _WIN32
+constexpr int kFlushPollsPerPart = 0;
+#else
+constexpr int kFlushPollsPerPart = 2;
+#endif
+
 struct SplitRun {
     OperationResult result;
     std::vector<std::string> protocol;
@@ -36,6 +45,32 @@ std::vector<std::uint64_t> PartSizes(const std::string& base)
         sizes.push_back(std::filesystem::file_size(PartPath(base, k)));
     return sizes;
 }
+
+// Every part present, in order, end to end.
+std::string JoinedParts(const std::string& base)
+{
+    std::string joined;
+    for (std::uint32_t k = 1; Exists(PartPath(base, k)); ++k)
+        joined += ReadFile(PartPath(base, k));
+    return joined;
+}
+
+// A source of 25 bytes, open for a split into parts of 10 named out.0001 on.
+struct SmallSplit {
+    SmallSplit()
+    {
+        WriteFile(dir / "src", bytes);
+        EXPECT_TRUE(file.Open(dir / "src", CFile::openReadExclusive));
+        file.m_ullPartSize = 10;
+    }
+    OperationResult Run(std::uint32_t partCount) { return file.SplitFile(partCount, base, window.GetSafeHwnd()); }
+
+    TempDir dir;
+    const std::string base = dir / "out";
+    const std::string bytes = RandomBytes(25);
+    RecordingWindow window;
+    CLargeFile file;
+};
 
 } // namespace
 
@@ -70,11 +105,8 @@ TEST(SplitEngineTest, PartsProgressAndPollPoints)
         EXPECT_EQ(run.result, OP_SUCCESS);
         EXPECT_EQ(PartSizes(dir / "out"), c.parts);
         EXPECT_EQ(run.protocol, c.protocol);
-        EXPECT_EQ(run.polls, c.polls);
-        std::string joined;
-        for (std::uint32_t k = 1; k <= c.parts.size(); ++k)
-            joined += ReadFile(PartPath(dir / "out", k));
-        EXPECT_EQ(joined, bytes);
+        EXPECT_EQ(run.polls, c.polls + kFlushPollsPerPart * static_cast<int>(c.partCount));
+        EXPECT_EQ(JoinedParts(dir / "out"), bytes);
     }
 }
 
@@ -183,3 +215,81 @@ TEST(SplitEngineTest, AWriteErrorEndsTheSplitWithTheErrorKept)
     EXPECT_EQ(std::filesystem::file_size(PartPath(dir / "out", 1)), 10u);
     EXPECT_FALSE(Exists(PartPath(dir / "out", 3)));
 }
+
+TEST(SplitEngineTest, StartsWhereTheSourceStandsAndWritesOnlyThePartsItIsGiven)
+{
+    const struct {
+        const char* label;
+        std::uint64_t start;
+        std::uint32_t partCount;
+        std::vector<std::uint64_t> parts;
+        std::vector<std::string> protocol;
+    } kCases[] = {
+        {"the rest of the source from byte 7", 7, 2, {10, 8}, {"start", "55", "100", "end"}},
+        {"fewer parts than the source fills", 0, 1, {10}, {"start", "100", "end"}},
+        {"fewer parts, from byte 3", 3, 2, {10, 10}, {"start", "50", "100", "end"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        SmallSplit split;
+        ASSERT_EQ(split.file.Seek(static_cast<std::int64_t>(c.start), CFile::begin), c.start);
+        EXPECT_EQ(split.Run(c.partCount), OP_SUCCESS);
+        EXPECT_EQ(PartSizes(split.base), c.parts);
+        EXPECT_EQ(split.window.Protocol(), c.protocol);
+        const std::string joined = JoinedParts(split.base);
+        EXPECT_EQ(joined, split.bytes.substr(c.start, joined.size()));
+    }
+}
+
+TEST(SplitEngineTest, APartThatIsTheSourceOrAnEarlierPartIsRefusedBeforeItIsEmptied)
+{
+    const struct {
+        const char* label;
+        int part;  // the part name made another name for...
+        int other; // ...this part, or the source for 0
+        bool symbolic;
+    } kCases[] = {
+        {"part 2 a hard link to part 1", 2, 1, false},
+        {"part 3 a hard link to part 1", 3, 1, false},
+        {"part 1 a hard link to the source", 1, 0, false},
+#ifndef _WIN32
+        {"part 2 a symbolic link to part 1", 2, 1, true},
+#endif
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        SmallSplit split;
+        const std::string other = c.other == 0 ? split.dir / "src" : PartPath(split.base, c.other);
+        if (c.other != 0)
+            WriteFile(other, "an earlier run");
+        if (c.symbolic)
+            std::filesystem::create_symlink(other, PartPath(split.base, c.part));
+        else
+            std::filesystem::create_hard_link(other, PartPath(split.base, c.part));
+        EXPECT_EQ(split.Run(3), OP_CREATE_FAILED);
+        ASSERT_TRUE(split.file.GetIoError().has_value());
+        EXPECT_EQ(split.file.GetIoError()->GetPath(), PartPath(split.base, c.part));
+        EXPECT_EQ(split.file.GetIoError()->GetReason(), "It is the same file as " + other);
+        split.file.Close();
+        EXPECT_EQ(ReadFile(split.dir / "src"), split.bytes);
+        if (c.other != 0) {
+            EXPECT_EQ(ReadFile(other), split.bytes.substr(0, 10));
+        }
+    }
+}
+
+#ifndef _WIN32
+TEST(SplitEngineTest, ACancelDuringTheFlushEndsTheSplitWithEveryPartWhole)
+{
+    SmallSplit split;
+    // Two polls while copying, then the start of part 1's flush, then of part 2's.
+    DrainThreadQueue();
+    for (int poll = 1; poll < 4; ++poll)
+        PostThreadMessage(GetCurrentThreadId(), WM_OTHER, 0, 0);
+    PostThreadMessage(GetCurrentThreadId(), WM_OPERATION_CANCEL, 0, 0);
+    EXPECT_EQ(split.Run(3), OP_CANCELLED);
+    EXPECT_EQ(DrainThreadQueue(), 0);
+    EXPECT_EQ(split.window.Protocol(), (std::vector<std::string>{"start", "40", "80", "100", "end"}));
+    EXPECT_EQ(JoinedParts(split.base), split.bytes);
+}
+#endif
