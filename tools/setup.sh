@@ -223,6 +223,9 @@ smoke_windows() (
 test_windows() (
     build_windows "$1"
     export WINEPREFIX="$PWD/build/windows-$1/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    # Wine reads Linux file names in the locale's encoding: names beyond ASCII
+    # need UTF-8, which a bare system (a container, CI) may not have set.
+    export LC_ALL=C.UTF-8
     rm -rf "$WINEPREFIX"
     "$wine_dir/wine64" wineboot -i
     status=0
