@@ -46,6 +46,7 @@ void COperationDlg::LaunchWorker(std::function<unsigned()> routine)
     if (id == 0)
         return;
     m_workerThreadId = id;
+    ++m_jobNumber;
     EnableDlgItem(m_startId, false);
 }
 
@@ -119,7 +120,12 @@ LRESULT COperationDlg::OnOperationProgress(WPARAM, LPARAM lParam)
 void COperationDlg::OnCancelOperation()
 {
     UpdateData(true);
-    if (ShowMessage(IDS_CONFIRM_CANCEL, IDS_CAPTION_PROMPT, MB_OKCANCEL) == IDOK)
-        PostThreadMessage(m_workerThreadId, WM_OPERATION_CANCEL, 0, 0);
+    // The question may be answered after its job has ended, or after another
+    // has started: the answer is for the job it was asked about, while it runs.
+    const DWORD worker = m_workerThreadId;
+    const unsigned long long job = m_jobNumber;
+    if (ShowMessage(IDS_CONFIRM_CANCEL, IDS_CAPTION_PROMPT, MB_OKCANCEL) == IDOK && worker != 0
+        && m_workerThreadId == worker && m_jobNumber == job)
+        PostThreadMessage(worker, WM_OPERATION_CANCEL, 0, 0);
     UpdateData(false);
 }

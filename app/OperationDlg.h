@@ -54,4 +54,6 @@ private:
     // The running job's worker, 0 when none runs. Only its id is kept, since
     // the thread may end any time.
     DWORD m_workerThreadId = 0;
+    // Counts the jobs started: a thread id may come back for a later job.
+    unsigned long long m_jobNumber = 0;
 };

@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
+
+#include <mutex>
 
 using namespace testing_support;
 
@@ -112,4 +115,40 @@ TEST_F(ChecksumDialogTest, EditingThePathTakesTheDigestAway)
     QTest::keyClicks(field, "2");
     EXPECT_EQ(Digest(), "");
     EXPECT_TRUE(WaitFor([&] { return IsFree(dir / "abc"); }));
+}
+
+TEST_F(ChecksumDialogTest, ACancelAnsweredAfterItsJobEndedLeavesTheNextJobAlone)
+{
+    WriteFile(dir / "big", RandomBytes(64 * TRANSFER_BLOCK_SIZE));
+    WriteFile(dir / "abc", "abc");
+    const std::string question = "Are you sure to cancel the process?";
+    std::mutex mutex;
+    std::vector<std::string> shown;
+    const MessageBoxPresenter real = SetMessageBoxPresenter([&](const std::string& text, const std::string&, unsigned) {
+        {
+            std::lock_guard lock(mutex);
+            shown.push_back(text);
+        }
+        if (text == question) {
+            // While the question is open the first job ends and a second starts,
+            // which waits for its start to be shown until the question is answered.
+            EXPECT_TRUE(WaitFor([&] { return dialog.IsDlgItemEnabled(IDC_CHECKSUM_START); }));
+            dialog.SetDlgItemText(IDC_CHECKSUM_FILE, dir / "abc");
+            ClickButton(dialog, IDC_CHECKSUM_START);
+        }
+        return IDOK;
+    });
+    dialog.SetDlgItemText(IDC_CHECKSUM_FILE, dir / "big");
+    dialog.EnableDlgItem(IDC_CHECKSUM_START, true);
+    // Asked once the first job runs, not from inside the handler it waits for.
+    RunWhenShown(Control(dialog, IDC_CANCEL_OPERATION),
+                 [&] { QTimer::singleShot(0, [&] { ClickButton(dialog, IDC_CANCEL_OPERATION); }); });
+    ClickButton(dialog, IDC_CHECKSUM_START);
+    EXPECT_TRUE(WaitFor([&] { return dialog.IsDlgItemEnabled(IDC_CHECKSUM_START); }));
+    SetMessageBoxPresenter(real);
+    EXPECT_EQ(Digest(), "900150983CD24FB0D6963F7D28E17F72");
+    const std::vector<std::string> expected{question, "Succeed in calculating the checksum!",
+                                            "Succeed in calculating the checksum!"};
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(shown, expected);
 }
