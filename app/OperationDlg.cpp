@@ -38,7 +38,7 @@ void COperationDlg::LaunchWorker(std::function<unsigned()> routine)
 {
     const HWND hWnd = GetSafeHwnd();
     const DWORD id = AfxBeginThread([routine = std::move(routine), hWnd] {
-        const unsigned code = routine();
+        const unsigned code = RunJob(routine);
         SendMessage(hWnd, WM_WORKER_ENDED, 0, 0);
         return code;
     });

@@ -40,6 +40,7 @@ enum CatalogueId : int {
     IDS_WRITE_FAILED = 133,
     IDS_DESTINATION_IS_SOURCE = 134,
     IDS_FILE_CHANGED = 135,
+    IDS_OPERATION_FAILED = 136,
 };
 
 // The text of a number, or the empty text when the catalogue has no such number.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 
 namespace {
 
@@ -11,7 +12,7 @@ struct Fault {
     std::atomic<int> error{0};
 };
 
-std::array<Fault, 6> g_faults;
+std::array<Fault, static_cast<std::size_t>(FileCall::Count)> g_faults;
 
 Fault& FaultOf(FileCall call)
 {

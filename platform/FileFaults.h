@@ -3,7 +3,10 @@
 // exercised on real files.
 #pragma once
 
-enum class FileCall { Open, Read, Write, Close, Lock, Flush };
+// Besides the calls on files: the start of a thread that reads one (failed
+// as the system refuses a thread), and the allocation of a block to read
+// into (failed as memory runs out).
+enum class FileCall { Open, Read, Write, Close, Lock, Flush, Thread, Memory, Count };
 
 // From now on, the k-th call (from 1) of that kind fails with error.
 void ArmFileFault(FileCall call, int k, int error);

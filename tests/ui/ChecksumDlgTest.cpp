@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <mutex>
+#include <system_error>
 
 using namespace testing_support;
 
@@ -151,4 +152,19 @@ TEST_F(ChecksumDialogTest, ACancelAnsweredAfterItsJobEndedLeavesTheNextJobAlone)
                                             "Succeed in calculating the checksum!"};
     std::lock_guard lock(mutex);
     EXPECT_EQ(shown, expected);
+}
+
+TEST_F(ChecksumDialogTest, AJobThatRunsOutOfMemoryIsReportedAndTheDialogComesBackToRest)
+{
+    WriteFile(dir / "abc", "abc");
+    dialog.SetDlgItemText(IDC_CHECKSUM_FILE, dir / "abc");
+    dialog.EnableDlgItem(IDC_CHECKSUM_START, true);
+    ScopedFileFault fault(FileCall::Memory, 1, 1);
+    ClickButton(dialog, IDC_CHECKSUM_START);
+    EXPECT_EQ(AnswerBox(QMessageBox::Ok),
+              InfoBox("Fail to complete the operation!\n" + std::make_error_code(std::errc::not_enough_memory).message(),
+                      "Error"));
+    EXPECT_TRUE(WaitFor([&] { return dialog.IsDlgItemEnabled(IDC_CHECKSUM_START); }));
+    EXPECT_FALSE(Control(dialog, IDC_CANCEL_OPERATION)->isVisible());
+    EXPECT_TRUE(IsFree(dir / "abc"));
 }
