@@ -47,6 +47,10 @@ void COperationDlg::LaunchWorker(std::function<unsigned()> routine)
         return;
     m_workerThreadId = id;
     ++m_jobNumber;
+    // A disabled Start cannot keep the focus: before it is disabled the focus
+    // goes to the first control that stays usable, until Cancel shows.
+    m_jobFocus = GetFocusDlgItem() == m_startId ? m_startId : 0;
+    MoveJobFocus(GetFirstTabDlgItem());
     EnableDlgItem(m_startId, false);
 }
 
@@ -54,7 +58,17 @@ LRESULT COperationDlg::OnWorkerEnded(WPARAM, LPARAM)
 {
     m_workerThreadId = 0;
     EnableDlgItem(m_startId, true);
+    MoveJobFocus(m_startId);
+    m_jobFocus = 0;
     return 0;
+}
+
+void COperationDlg::MoveJobFocus(int id)
+{
+    if (m_jobFocus == 0 || id == 0 || GetFocusDlgItem() != m_jobFocus)
+        return;
+    SetFocusDlgItem(id);
+    m_jobFocus = id;
 }
 
 void COperationDlg::EnableStep(int id)
@@ -98,9 +112,14 @@ LRESULT COperationDlg::OnOperationState(WPARAM wParam, LPARAM lParam)
         SetProgressPos(IDC_PROGRESS, 0);
         SetDlgItemText(IDC_PERCENT, "0%");
     }
+    // Cancel holds the focus the job took while it shows, and gives it back before it hides.
+    if (!started)
+        MoveJobFocus(GetFirstTabDlgItem());
     for (const int id : {IDC_PROGRESS, IDC_PERCENT, IDC_CANCEL_OPERATION})
         ShowDlgItem(id, started);
-    if (!started)
+    if (started)
+        MoveJobFocus(IDC_CANCEL_OPERATION);
+    else
         OnOperationFinished(wParam);
     UpdateWindow();
     UpdateData(false);

@@ -50,7 +50,13 @@ private:
     void OnCancelOperation();
     LRESULT OnWorkerEnded(WPARAM wParam, LPARAM lParam);
 
+    // Moves the keyboard focus to id when it is still where the running job
+    // put it: never away from where the person put it.
+    void MoveJobFocus(int id);
+
     const int m_startId;
+    // Where the running job has put the keyboard focus; 0 when it has not.
+    int m_jobFocus = 0;
     // The running job's worker, 0 when none runs. Only its id is kept, since
     // the thread may end any time.
     DWORD m_workerThreadId = 0;

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTest>
 #include <QTimer>
 
@@ -167,4 +168,27 @@ TEST_F(ChecksumDialogTest, AJobThatRunsOutOfMemoryIsReportedAndTheDialogComesBac
     EXPECT_TRUE(WaitFor([&] { return dialog.IsDlgItemEnabled(IDC_CHECKSUM_START); }));
     EXPECT_FALSE(Control(dialog, IDC_CANCEL_OPERATION)->isVisible());
     EXPECT_TRUE(IsFree(dir / "abc"));
+}
+
+TEST_F(ChecksumDialogTest, TheFocusStaysOnUsableControlsWhileAJobStartedFromStartRuns)
+{
+    WriteFile(dir / "big", RandomBytes(8 * TRANSFER_BLOCK_SIZE));
+    dialog.SetDlgItemText(IDC_CHECKSUM_FILE, dir / "big");
+    dialog.EnableDlgItem(IDC_CHECKSUM_START, true);
+    dialog.SetFocusDlgItem(IDC_CHECKSUM_START);
+    std::vector<int> focus;
+    QObject::connect(Control<QProgressBar>(dialog, IDC_PROGRESS), &QProgressBar::valueChanged, dialog.GetWindow(),
+                     [&](int value) {
+                         if (value > 0 && focus.size() == 1)
+                             focus.push_back(dialog.GetFocusDlgItem());
+                     });
+    ClickButton(dialog, IDC_CHECKSUM_START);
+    focus.push_back(dialog.GetFocusDlgItem());
+    ASSERT_TRUE(WaitFor([] { return VisibleBox() != nullptr; }));
+    focus.push_back(dialog.GetFocusDlgItem());
+    AnswerBox(QMessageBox::Ok, "Succeed in calculating the checksum!");
+    ASSERT_TRUE(WaitFor([&] { return dialog.IsDlgItemEnabled(IDC_CHECKSUM_START); }));
+    focus.push_back(dialog.GetFocusDlgItem());
+    EXPECT_EQ(focus,
+              (std::vector<int>{IDC_CHECKSUM_FILE, IDC_CANCEL_OPERATION, IDC_CHECKSUM_FILE, IDC_CHECKSUM_START}));
 }
