@@ -19,7 +19,7 @@ constexpr std::size_t kHintedBytes = 64 * TRANSFER_BLOCK_SIZE;
 BlockReader::BlockReader(CFile& file) : m_file(file)
 {
     try {
-        if (const int fault = TakeFileFault(FileCall::Thread))
+        if (const int fault = TakeFileFault(ResourceCall::Thread))
             throw std::system_error(fault, std::generic_category());
         m_thread = std::thread([this] { Run(); });
     } catch (const std::system_error&) {

@@ -113,7 +113,7 @@ constexpr std::align_val_t kPageAlignment{4096};
 
 std::byte* AllocateBlock()
 {
-    if (TakeFileFault(FileCall::Memory) != 0)
+    if (TakeFileFault(ResourceCall::Memory) != 0)
         throw std::bad_alloc();
     return static_cast<std::byte*>(::operator new(TRANSFER_BLOCK_SIZE, kPageAlignment));
 }

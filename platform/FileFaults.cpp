@@ -2,7 +2,6 @@
 
 #include <array>
 #include <atomic>
-#include <cstddef>
 
 namespace {
 
@@ -12,11 +11,32 @@ struct Fault {
     std::atomic<int> error{0};
 };
 
-std::array<Fault, static_cast<std::size_t>(FileCall::Count)> g_faults;
+constexpr int kFileCalls = static_cast<int>(FileCall::Flush) + 1;
+constexpr int kResourceCalls = static_cast<int>(ResourceCall::Memory) + 1;
+
+std::array<Fault, kFileCalls + kResourceCalls> g_faults;
 
 Fault& FaultOf(FileCall call)
 {
     return g_faults[static_cast<int>(call)];
+}
+
+Fault& FaultOf(ResourceCall call)
+{
+    return g_faults[kFileCalls + static_cast<int>(call)];
+}
+
+void Arm(Fault& fault, int k, int error)
+{
+    ResetFileCalls();
+    fault.error = error;
+    fault.failAt = k;
+}
+
+int Take(Fault& fault)
+{
+    const int k = ++fault.count;
+    return k == fault.failAt ? fault.error.load() : 0;
 }
 
 } // namespace
@@ -31,9 +51,12 @@ void ResetFileCalls()
 
 void ArmFileFault(FileCall call, int k, int error)
 {
-    ResetFileCalls();
-    FaultOf(call).error = error;
-    FaultOf(call).failAt = k;
+    Arm(FaultOf(call), k, error);
+}
+
+void ArmFileFault(ResourceCall call, int k, int error)
+{
+    Arm(FaultOf(call), k, error);
 }
 
 int FileCallCount(FileCall call)
@@ -41,9 +64,17 @@ int FileCallCount(FileCall call)
     return FaultOf(call).count;
 }
 
+int FileCallCount(ResourceCall call)
+{
+    return FaultOf(call).count;
+}
+
 int TakeFileFault(FileCall call)
 {
-    Fault& fault = FaultOf(call);
-    const int k = ++fault.count;
-    return k == fault.failAt ? fault.error.load() : 0;
+    return Take(FaultOf(call));
+}
+
+int TakeFileFault(ResourceCall call)
+{
+    return Take(FaultOf(call));
 }

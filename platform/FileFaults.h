@@ -3,16 +3,20 @@
 // exercised on real files.
 #pragma once
 
-// Besides the calls on files: the start of a thread that reads one (failed
-// as the system refuses a thread), and the allocation of a block to read
+enum class FileCall { Open, Read, Write, Close, Lock, Flush };
+// What an operation takes from the system besides its files: a thread to
+// read one on (failed as the system refuses a thread) and a block to read
 // into (failed as memory runs out).
-enum class FileCall { Open, Read, Write, Close, Lock, Flush, Thread, Memory, Count };
+enum class ResourceCall { Thread, Memory };
 
 // From now on, the k-th call (from 1) of that kind fails with error.
 void ArmFileFault(FileCall call, int k, int error);
+void ArmFileFault(ResourceCall call, int k, int error);
 // Counts calls from now on without failing any.
 void ResetFileCalls();
 int FileCallCount(FileCall call);
+int FileCallCount(ResourceCall call);
 
 // Called by the file layer before each call: the error to fail it with, or 0.
 int TakeFileFault(FileCall call);
+int TakeFileFault(ResourceCall call);

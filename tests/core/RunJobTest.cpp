@@ -48,9 +48,9 @@ TEST(RunJobTest, AJobWithoutMemoryEndsWithOneBoxAndTheFrameAtRest)
         SCOPED_TRACE(c.label);
         ScriptedBoxes boxes;
         RecordingWindow window;
-        ScopedFileFault fault(FileCall::Memory, c.blocksBefore + 1, 1);
+        ScopedFileFault fault(ResourceCall::Memory, c.blocksBefore + 1, 1);
         EXPECT_EQ(RunJob([&] { return c.job(window.GetSafeHwnd()); }), 1u);
-        EXPECT_EQ(FileCallCount(FileCall::Memory), c.blocksBefore + 1);
+        EXPECT_EQ(FileCallCount(ResourceCall::Memory), c.blocksBefore + 1);
         ASSERT_FALSE(boxes.shown.empty());
         EXPECT_EQ(boxes.shown.back(), (ScriptedBoxes::Box{"Fail to complete the operation!\n" + OutOfMemory(),
                                                           "Error", MB_ICONINFORMATION}));
@@ -76,9 +76,9 @@ TEST(RunJobTest, AChecksumWithoutAReaderThreadReadsInTurn)
         if (m.message == WM_OPERATION_STATE && m.wParam != 0)
             digest = reinterpret_cast<const char*>(m.wParam);
     };
-    ScopedFileFault fault(FileCall::Thread, 1, EAGAIN);
+    ScopedFileFault fault(ResourceCall::Thread, 1, EAGAIN);
     EXPECT_EQ(RunJob([&] { return ChecksumThreadProc({dir / "f", window.GetSafeHwnd()}); }), 0u);
-    EXPECT_EQ(FileCallCount(FileCall::Thread), 1);
+    EXPECT_EQ(FileCallCount(ResourceCall::Thread), 1);
     EXPECT_EQ(boxes.shown, (std::vector<ScriptedBoxes::Box>{
                                {"Succeed in calculating the checksum!", "Prompt", MB_ICONINFORMATION}}));
     EXPECT_EQ(digest, expected);

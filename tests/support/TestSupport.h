@@ -74,6 +74,7 @@ void MakeNullDevice(const std::string& path);
 class ScopedFileFault {
 public:
     ScopedFileFault(FileCall call, int k, int error) { ArmFileFault(call, k, error); }
+    ScopedFileFault(ResourceCall call, int k, int error) { ArmFileFault(call, k, error); }
     ~ScopedFileFault() { ResetFileCalls(); }
     ScopedFileFault(const ScopedFileFault&) = delete;
     ScopedFileFault& operator=(const ScopedFileFault&) = delete;

@@ -160,7 +160,7 @@ TEST_F(ChecksumDialogTest, AJobThatRunsOutOfMemoryIsReportedAndTheDialogComesBac
     WriteFile(dir / "abc", "abc");
     dialog.SetDlgItemText(IDC_CHECKSUM_FILE, dir / "abc");
     dialog.EnableDlgItem(IDC_CHECKSUM_START, true);
-    ScopedFileFault fault(FileCall::Memory, 1, 1);
+    ScopedFileFault fault(ResourceCall::Memory, 1, 1);
     ClickButton(dialog, IDC_CHECKSUM_START);
     EXPECT_EQ(AnswerBox(QMessageBox::Ok),
               InfoBox("Fail to complete the operation!\n" + std::make_error_code(std::errc::not_enough_memory).message(),
