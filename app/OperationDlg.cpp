@@ -2,6 +2,7 @@
 
 #include "core/Catalogue.h"
 #include "core/Protocol.h"
+#include "platform/MessageBox.h"
 #include "platform/Shell.h"
 
 #include <string>
@@ -42,9 +43,11 @@ void COperationDlg::LaunchWorker(std::function<unsigned()> routine)
         SendMessage(hWnd, WM_WORKER_ENDED, 0, 0);
         return code;
     });
-    // A thread that fails to start shows nothing and leaves the frame at rest.
-    if (id == 0)
+    // A job without a thread never starts: the person is told, and the frame stays at rest.
+    if (id == 0) {
+        ShowMessage(IDS_OPERATION_FAILED, IDS_CAPTION_ERROR, MB_ICONINFORMATION);
         return;
+    }
     m_workerThreadId = id;
     ++m_jobNumber;
     // A disabled Start cannot keep the focus: before it is disabled the focus

@@ -4,9 +4,9 @@
 #pragma once
 
 enum class FileCall { Open, Read, Write, Close, Lock, Flush };
-// What an operation takes from the system besides its files: a thread to
-// read one on (failed as the system refuses a thread) and a block to read
-// into (failed as memory runs out).
+// What an operation takes from the system besides its files: a thread, for
+// its job or to read a file on (failed as the system refuses a thread), and a
+// block to read into (failed as memory runs out).
 enum class ResourceCall { Thread, Memory };
 
 // From now on, the k-th call (from 1) of that kind fails with error.

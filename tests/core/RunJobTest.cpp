@@ -71,15 +71,10 @@ TEST(RunJobTest, AChecksumWithoutAReaderThreadReadsInTurn)
 
     ScriptedBoxes boxes;
     RecordingWindow window;
-    std::string digest;
-    window.onMessage = [&](const Message& m) {
-        if (m.message == WM_OPERATION_STATE && m.wParam != 0)
-            digest = reinterpret_cast<const char*>(m.wParam);
-    };
     ScopedFileFault fault(ResourceCall::Thread, 1, EAGAIN);
     EXPECT_EQ(RunJob([&] { return ChecksumThreadProc({dir / "f", window.GetSafeHwnd()}); }), 0u);
     EXPECT_EQ(FileCallCount(ResourceCall::Thread), 1);
     EXPECT_EQ(boxes.shown, (std::vector<ScriptedBoxes::Box>{
                                {"Succeed in calculating the checksum!", "Prompt", MB_ICONINFORMATION}}));
-    EXPECT_EQ(digest, expected);
+    EXPECT_EQ(window.digest, expected);
 }

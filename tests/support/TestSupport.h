@@ -102,6 +102,8 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     std::vector<Message> messages;
+    // The last digest handed over, copied while its text was there.
+    std::string digest;
     // Called after each message has been recorded.
     std::function<void(const Message&)> onMessage;
 

@@ -155,19 +155,33 @@ TEST_F(ChecksumDialogTest, ACancelAnsweredAfterItsJobEndedLeavesTheNextJobAlone)
     EXPECT_EQ(shown, expected);
 }
 
-TEST_F(ChecksumDialogTest, AJobThatRunsOutOfMemoryIsReportedAndTheDialogComesBackToRest)
+TEST_F(ChecksumDialogTest, AJobRefusedMemoryOrAThreadIsReportedAndTheDialogComesBackToRest)
 {
     WriteFile(dir / "abc", "abc");
-    dialog.SetDlgItemText(IDC_CHECKSUM_FILE, dir / "abc");
-    dialog.EnableDlgItem(IDC_CHECKSUM_START, true);
-    ScopedFileFault fault(ResourceCall::Memory, 1, 1);
-    ClickButton(dialog, IDC_CHECKSUM_START);
-    EXPECT_EQ(AnswerBox(QMessageBox::Ok),
-              InfoBox("Fail to complete the operation!\n" + std::make_error_code(std::errc::not_enough_memory).message(),
-                      "Error"));
-    EXPECT_TRUE(WaitFor([&] { return dialog.IsDlgItemEnabled(IDC_CHECKSUM_START); }));
-    EXPECT_FALSE(Control(dialog, IDC_CANCEL_OPERATION)->isVisible());
-    EXPECT_TRUE(IsFree(dir / "abc"));
+    const struct {
+        const char* label;
+        ResourceCall call;
+        std::string text;
+    } kCases[] = {
+        {"no memory for a block", ResourceCall::Memory,
+         "Fail to complete the operation!\n" + std::make_error_code(std::errc::not_enough_memory).message()},
+        {"no thread for the job", ResourceCall::Thread, "Fail to complete the operation!"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        dialog.SetDlgItemText(IDC_CHECKSUM_FILE, dir / "abc");
+        dialog.EnableDlgItem(IDC_CHECKSUM_START, true);
+        ScopedFileFault fault(c.call, 1, 1);
+        // Without a thread the box comes from the click itself.
+        std::vector<SeenBox> seen;
+        AnswerSoon(QMessageBox::Ok, seen);
+        ClickButton(dialog, IDC_CHECKSUM_START);
+        EXPECT_TRUE(WaitFor([&] { return !seen.empty(); }));
+        EXPECT_EQ(seen, std::vector<SeenBox>{InfoBox(c.text, "Error")});
+        EXPECT_TRUE(WaitFor([&] { return dialog.IsDlgItemEnabled(IDC_CHECKSUM_START); }));
+        EXPECT_FALSE(Control(dialog, IDC_CANCEL_OPERATION)->isVisible());
+        EXPECT_TRUE(IsFree(dir / "abc"));
+    }
 }
 
 TEST_F(ChecksumDialogTest, TheFocusStaysOnUsableControlsWhileAJobStartedFromStartRuns)
