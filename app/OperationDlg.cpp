@@ -2,6 +2,7 @@
 
 #include "core/Catalogue.h"
 #include "core/Protocol.h"
+#include "platform/MessageBox.h"
 #include "platform/Shell.h"
 
 #include <string>
@@ -39,14 +40,21 @@ void COperationDlg::LaunchWorker(std::function<unsigned()> routine)
 {
     const HWND hWnd = GetSafeHwnd();
     const DWORD id = AfxBeginThread([routine = std::move(routine), hWnd] {
-        const unsigned code = routine();
+        const unsigned code = RunJob(routine);
         SendMessage(hWnd, WM_WORKER_ENDED, 0, 0);
         return code;
     });
-    // A thread that fails to start shows nothing and leaves the frame at rest.
-    if (id == 0)
+    // A job without a thread never starts: the person is told, and the frame stays at rest.
+    if (id == 0) {
+        ShowMessage(IDS_OPERATION_FAILED, IDS_CAPTION_ERROR, MB_ICONINFORMATION);
         return;
+    }
     m_workerThreadId = id;
+    ++m_jobNumber;
+    // A disabled Start cannot keep the focus: before it is disabled the focus
+    // goes to the first control that stays usable, until Cancel shows.
+    m_jobFocus = GetFocusDlgItem() == m_startId ? m_startId : 0;
+    MoveJobFocus(GetFirstTabDlgItem());
     EnableDlgItem(m_startId, false);
 }
 
@@ -54,7 +62,17 @@ LRESULT COperationDlg::OnWorkerEnded(WPARAM, LPARAM)
 {
     m_workerThreadId = 0;
     EnableDlgItem(m_startId, true);
+    MoveJobFocus(m_startId);
+    m_jobFocus = 0;
     return 0;
+}
+
+void COperationDlg::MoveJobFocus(int id)
+{
+    if (m_jobFocus == 0 || id == 0 || GetFocusDlgItem() != m_jobFocus)
+        return;
+    SetFocusDlgItem(id);
+    m_jobFocus = id;
 }
 
 void COperationDlg::EnableStep(int id)
@@ -129,9 +147,14 @@ LRESULT COperationDlg::OnOperationState(WPARAM wParam, LPARAM lParam)
         SetProgressPos(IDC_PROGRESS, 0);
         SetDlgItemText(IDC_PERCENT, "0%");
     }
+    // Cancel holds the focus the job took while it shows, and gives it back before it hides.
+    if (!started)
+        MoveJobFocus(GetFirstTabDlgItem());
     for (const int id : {IDC_PROGRESS, IDC_PERCENT, IDC_CANCEL_OPERATION})
         ShowDlgItem(id, started);
-    if (!started)
+    if (started)
+        MoveJobFocus(IDC_CANCEL_OPERATION);
+    else
         OnOperationFinished(wParam);
     UpdateWindow();
     UpdateData(false);
@@ -151,7 +174,12 @@ LRESULT COperationDlg::OnOperationProgress(WPARAM, LPARAM lParam)
 void COperationDlg::OnCancelOperation()
 {
     UpdateData(true);
-    if (ShowMessage(IDS_CONFIRM_CANCEL, IDS_CAPTION_PROMPT, MB_OKCANCEL) == IDOK)
-        PostThreadMessage(m_workerThreadId, WM_OPERATION_CANCEL, 0, 0);
+    // The question may be answered after its job has ended, or after another
+    // has started: the answer is for the job it was asked about, while it runs.
+    const DWORD worker = m_workerThreadId;
+    const unsigned long long job = m_jobNumber;
+    if (ShowMessage(IDS_CONFIRM_CANCEL, IDS_CAPTION_PROMPT, MB_OKCANCEL) == IDOK && worker != 0
+        && m_workerThreadId == worker && m_jobNumber == job)
+        PostThreadMessage(worker, WM_OPERATION_CANCEL, 0, 0);
     UpdateData(false);
 }

@@ -69,11 +69,19 @@ private:
     void OnCancelOperation();
     LRESULT OnWorkerEnded(WPARAM wParam, LPARAM lParam);
 
+    // Moves the keyboard focus to id when it is still where the running job
+    // put it: never away from where the person put it.
+    void MoveJobFocus(int id);
+
     const int m_startId;
     std::map<int, std::function<void()>> m_choosers;
     // What the chooser opened now gives without asking, while a given choice is taken.
     std::optional<std::vector<std::string>> m_givenPaths;
+    // Where the running job has put the keyboard focus; 0 when it has not.
+    int m_jobFocus = 0;
     // The running job's worker, 0 when none runs. Only its id is kept, since
     // the thread may end any time.
     DWORD m_workerThreadId = 0;
+    // Counts the jobs started: a thread id may come back for a later job.
+    unsigned long long m_jobNumber = 0;
 };

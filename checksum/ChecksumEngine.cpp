@@ -4,6 +4,7 @@
 #include "platform/Md5.h"
 
 #include <cstring>
+#include <optional>
 
 int CLargeFile::CalculateMD5(HWND hWnd, const std::string& strText, bool bFromFile, bool bUpperCase,
                              char szDigest[33])
@@ -41,12 +42,14 @@ int CLargeFile::CalculateMD5(HWND hWnd, const std::string& strText, bool bFromFi
     }
     if (!IsOpen())
         return fail();
+    // Outside the reading, so that a failure empties the output before the finish is sent.
+    std::optional<OperationScope> operation;
     try {
         // The digest is of the bytes from where the file stands to its end.
         const std::uint64_t start = GetPosition();
         const std::uint64_t total = GetLength();
         ProgressMeter progress(hWnd, total > start ? total - start : 0);
-        OperationScope operation(hWnd);
+        operation.emplace(hWnd);
         BlockReader reader(*this);
         std::uint64_t position = start;
         // Until a read brings nothing: a whole number of blocks takes one more read.

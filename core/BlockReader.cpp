@@ -1,6 +1,9 @@
 #include "core/BlockReader.h"
 
+#include "platform/FileFaults.h"
+
 #include <cassert>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -14,12 +17,21 @@ constexpr std::size_t kHintedBytes = 64 * TRANSFER_BLOCK_SIZE;
 
 } // namespace
 
-BlockReader::BlockReader(CFile& file) : m_file(file), m_thread([this] { Run(); })
+BlockReader::BlockReader(CFile& file) : m_file(file)
 {
+    try {
+        if (const int fault = TakeFileFault(ResourceCall::Thread))
+            throw std::system_error(fault, std::generic_category());
+        m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        // Without a thread of its own Wait reads each block itself.
+    }
 }
 
 BlockReader::~BlockReader()
 {
+    if (!m_thread.joinable())
+        return;
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
@@ -30,6 +42,10 @@ BlockReader::~BlockReader()
 
 std::span<const std::byte> BlockReader::Wait()
 {
+    if (!m_thread.joinable()) {
+        BlockBuffer& block = m_buffers[0];
+        return {block.data(), ReadInto(block)};
+    }
     std::unique_lock lock(m_mutex);
     assert(m_waited < m_requested);
     m_changed.wait(lock, [this] { return m_completed > m_waited; });
@@ -57,8 +73,7 @@ void BlockReader::Run()
             return;
         lock.unlock();
         try {
-            m_count = m_file.Read(m_buffers[step % 2].data(), TRANSFER_BLOCK_SIZE);
-            m_file.ReadAhead(kHintedBytes);
+            m_count = ReadInto(m_buffers[step % 2]);
         } catch (...) {
             m_error = std::current_exception();
         }
@@ -66,4 +81,11 @@ void BlockReader::Run()
         m_completed = step + 1;
         m_changed.notify_all();
     }
+}
+
+std::size_t BlockReader::ReadInto(BlockBuffer& block)
+{
+    const std::size_t count = m_file.Read(block.data(), TRANSFER_BLOCK_SIZE);
+    m_file.ReadAhead(kHintedBytes);
+    return count;
 }

@@ -12,7 +12,8 @@
 // made itself, in the same order: one block each, started only when it asks
 // for the next, so a read fails at the block it belongs to, and a computing
 // that stops leaves at most the one block then being read unused. One more
-// block of memory, one thread.
+// block of memory, one thread; where the system refuses the thread, the
+// blocks are read in turn, each when it is waited for.
 #pragma once
 
 #include "core/Protocol.h"
@@ -46,6 +47,7 @@ public:
 
 private:
     void Run();
+    std::size_t ReadInto(BlockBuffer& block);
 
     CFile& m_file;
     // The caller's block in one, the next read into the other.

@@ -1,7 +1,12 @@
 #include "core/Protocol.h"
 
+#include "core/Catalogue.h"
+#include "platform/FileFaults.h"
+#include "platform/MessageBox.h"
+
 #include <algorithm>
 #include <new>
+#include <system_error>
 
 void SendOperationState(HWND hWnd, bool running)
 {
@@ -11,6 +16,44 @@ void SendOperationState(HWND hWnd, bool running)
 void SendDigest(HWND hWnd, const char* digest)
 {
     SendMessage(hWnd, WM_OPERATION_STATE, reinterpret_cast<WPARAM>(digest), 0);
+}
+
+namespace {
+
+// The system's words for what went wrong, where it has them.
+std::string FailureReason(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return std::make_error_code(std::errc::not_enough_memory).message();
+    } catch (const std::system_error& error) {
+        return error.code().message();
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace
+
+unsigned RunJob(const std::function<unsigned()>& routine)
+{
+    std::exception_ptr failure;
+    try {
+        return routine();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Telling it takes memory too: when even that fails, the job ends unreported.
+    try {
+        const std::string reason = FailureReason(failure);
+        ShowMessage(LoadString(IDS_OPERATION_FAILED) + (reason.empty() ? "" : "\n" + reason), IDS_CAPTION_ERROR,
+                    MB_ICONINFORMATION);
+    } catch (...) {
+    }
+    return 1;
 }
 
 bool PollCancel()
@@ -68,13 +111,19 @@ void ProgressMeter::Advance(std::uint64_t bytes)
 }
 
 namespace {
+
 constexpr std::align_val_t kPageAlignment{4096};
+
+std::byte* AllocateBlock()
+{
+    if (TakeFileFault(ResourceCall::Memory) != 0)
+        throw std::bad_alloc();
+    return static_cast<std::byte*>(::operator new(TRANSFER_BLOCK_SIZE, kPageAlignment));
 }
 
-BlockBuffer::BlockBuffer()
-    : m_data(static_cast<std::byte*>(::operator new(TRANSFER_BLOCK_SIZE, kPageAlignment)))
-{
-}
+} // namespace
+
+BlockBuffer::BlockBuffer() : m_data(AllocateBlock()) {}
 
 BlockBuffer::~BlockBuffer()
 {

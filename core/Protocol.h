@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 constexpr UINT WM_OPERATION_PROGRESS = WM_USER + 501; // lParam: percentage
 constexpr UINT WM_OPERATION_STATE = WM_USER + 502;    // lParam: 1 started, 0 finished
@@ -62,6 +63,12 @@ private:
     HWND m_hWnd;
     bool m_finished = false;
 };
+
+// Runs a job's routine so that nothing it throws leaves its worker and ends
+// the program: a failure the job does not report itself (memory or a thread
+// refused, with the operation's files closed and its finish sent as it
+// unwound) is shown in a box of its own, and the job counts as failed (1).
+unsigned RunJob(const std::function<unsigned()>& routine);
 
 // Removes at most one message from the calling thread's queue and tells
 // whether it was a cancel request; any other message is dropped.

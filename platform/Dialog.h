@@ -108,6 +108,12 @@ public:
     // Announces a static to assistive technology as a link.
     void SetDlgItemLink(int id);
     void SetFocusDlgItem(int id);
+    // The control that has, or last had, the keyboard focus in this dialog;
+    // 0 when none of its controls has it.
+    int GetFocusDlgItem() const;
+    // The first control the tab key reaches as things stand: shown, enabled
+    // and a tab stop; 0 when there is none.
+    int GetFirstTabDlgItem() const;
     // Where the control is, in the dialog's client coordinates.
     CRect GetDlgItemRect(int id) const;
 

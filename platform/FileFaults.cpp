@@ -11,12 +11,33 @@ struct Fault {
     std::atomic<int> error{0};
 };
 
-std::array<Fault, 7> g_faults;
+constexpr int kFileCalls = static_cast<int>(FileCall::DirectRead) + 1;
+constexpr int kResourceCalls = static_cast<int>(ResourceCall::Memory) + 1;
+
+std::array<Fault, kFileCalls + kResourceCalls> g_faults;
 std::atomic<bool> g_numbersHidden{false};
 
 Fault& FaultOf(FileCall call)
 {
     return g_faults[static_cast<int>(call)];
+}
+
+Fault& FaultOf(ResourceCall call)
+{
+    return g_faults[kFileCalls + static_cast<int>(call)];
+}
+
+void Arm(Fault& fault, int k, int error)
+{
+    ResetFileCalls();
+    fault.error = error;
+    fault.failAt = k;
+}
+
+int Take(Fault& fault)
+{
+    const int k = ++fault.count;
+    return k == fault.failAt ? fault.error.load() : 0;
 }
 
 } // namespace
@@ -32,9 +53,12 @@ void ResetFileCalls()
 
 void ArmFileFault(FileCall call, int k, int error)
 {
-    ResetFileCalls();
-    FaultOf(call).error = error;
-    FaultOf(call).failAt = k;
+    Arm(FaultOf(call), k, error);
+}
+
+void ArmFileFault(ResourceCall call, int k, int error)
+{
+    Arm(FaultOf(call), k, error);
 }
 
 int FileCallCount(FileCall call)
@@ -42,11 +66,19 @@ int FileCallCount(FileCall call)
     return FaultOf(call).count;
 }
 
+int FileCallCount(ResourceCall call)
+{
+    return FaultOf(call).count;
+}
+
 int TakeFileFault(FileCall call)
 {
-    Fault& fault = FaultOf(call);
-    const int k = ++fault.count;
-    return k == fault.failAt ? fault.error.load() : 0;
+    return Take(FaultOf(call));
+}
+
+int TakeFileFault(ResourceCall call)
+{
+    return Take(FaultOf(call));
 }
 
 void HideFileNumbers()

@@ -5,15 +5,22 @@
 
 // DirectRead: each read that goes straight from the disk, past the page cache.
 enum class FileCall { Open, Read, Write, Close, Lock, Flush, DirectRead };
+// What an operation takes from the system besides its files: a thread, for
+// its job or to read a file on (failed as the system refuses a thread), and a
+// block to read into (failed as memory runs out).
+enum class ResourceCall { Thread, Memory };
 
 // From now on, the k-th call (from 1) of that kind fails with error.
 void ArmFileFault(FileCall call, int k, int error);
+void ArmFileFault(ResourceCall call, int k, int error);
 // Counts calls from now on without failing any.
 void ResetFileCalls();
 int FileCallCount(FileCall call);
+int FileCallCount(ResourceCall call);
 
 // Called by the file layer before each call: the error to fail it with, or 0.
 int TakeFileFault(FileCall call);
+int TakeFileFault(ResourceCall call);
 
 // From now on, until the calls are reset, the file system gives every file
 // the number 0, as some network redirectors do.

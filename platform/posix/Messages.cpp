@@ -1,5 +1,7 @@
 #include "platform/Messages.h"
 
+#include "platform/FileFaults.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -226,6 +228,8 @@ bool PeekMessage(MSG* msg, HWND, UINT, UINT, UINT)
 
 DWORD AfxBeginThread(std::function<unsigned()> proc)
 {
+    if (TakeFileFault(ResourceCall::Thread) != 0)
+        return 0;
     const DWORD id = Registry::Get().StartThread();
     try {
         std::thread([id, proc = std::move(proc)] {

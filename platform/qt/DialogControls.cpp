@@ -96,6 +96,32 @@ void CDialog::SetFocusDlgItem(int id)
         item->setFocus(Qt::OtherFocusReason);
 }
 
+int CDialog::GetFocusDlgItem() const
+{
+    const QWidget* focus = m_window != nullptr ? m_window->focusWidget() : nullptr;
+    if (focus == nullptr)
+        return 0;
+    // A control may be made of several widgets, one of which takes the focus.
+    for (const auto& [id, item] : m_window->items)
+        if (item == focus || item->isAncestorOf(focus))
+            return id;
+    return 0;
+}
+
+int CDialog::GetFirstTabDlgItem() const
+{
+    if (m_window == nullptr)
+        return 0;
+    for (QWidget* widget = m_window->nextInFocusChain(); widget != m_window; widget = widget->nextInFocusChain()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) == 0 || !widget->isEnabled() || !widget->isVisibleTo(m_window))
+            continue;
+        for (const auto& [id, item] : m_window->items)
+            if (item == widget || item->isAncestorOf(widget))
+                return id;
+    }
+    return 0;
+}
+
 CRect CDialog::GetDlgItemRect(int id) const
 {
     QWidget* item = Find<QWidget>(id);

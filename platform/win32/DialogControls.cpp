@@ -139,6 +139,28 @@ void CDialog::SetFocusDlgItem(int id)
         ::SendMessageW(m_window->hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(item), TRUE);
 }
 
+int CDialog::GetFocusDlgItem() const
+{
+    if (m_window == nullptr || m_window->hwnd == nullptr)
+        return 0;
+    HWND focus = ::GetFocus();
+    if (focus == nullptr || !::IsChild(m_window->hwnd, focus))
+        return 0;
+    // A control may be made of several windows, one of which takes the focus.
+    while (::GetParent(focus) != m_window->hwnd)
+        focus = ::GetParent(focus);
+    return ::GetDlgCtrlID(focus);
+}
+
+int CDialog::GetFirstTabDlgItem() const
+{
+    if (m_window == nullptr || m_window->hwnd == nullptr)
+        return 0;
+    // From no control, the system's tab order starts at the first.
+    const HWND first = ::GetNextDlgTabItem(m_window->hwnd, nullptr, FALSE);
+    return first != nullptr ? ::GetDlgCtrlID(first) : 0;
+}
+
 CRect CDialog::GetDlgItemRect(int id) const
 {
     const HWND item = ItemOf(this, id);

@@ -1,5 +1,6 @@
 #include "platform/Messages.h"
 
+#include "platform/FileFaults.h"
 #include "platform/win32/MessageTarget.h"
 
 #include <process.h>
@@ -116,6 +117,8 @@ void SetSentMessageWakeHook(std::function<void()>) {}
 
 DWORD AfxBeginThread(std::function<unsigned()> proc)
 {
+    if (TakeFileFault(ResourceCall::Thread) != 0)
+        return 0;
     ThreadStart start{std::move(proc), ::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     if (start.queueReady == nullptr)
         return 0;

@@ -170,6 +170,31 @@ TEST(Md5EngineTest, AFileOpenedPartWayIsHashedFromThereToItsEnd)
     EXPECT_EQ(window.Protocol().back(), "end");
 }
 
+TEST(Md5EngineTest, AFailureEmptiesTheOutputBeforeTheFinishIsSent)
+{
+    TempDir dir;
+    WriteFile(dir / "f", RandomBytes(3 * TRANSFER_BLOCK_SIZE));
+    constexpr int kFailingReads[] = {1, 3};
+    for (const int k : kFailingReads) {
+        SCOPED_TRACE(k);
+        RecordingWindow window;
+        CLargeFile file;
+        ASSERT_TRUE(file.Open(dir / "f", CFile::openReadExclusive));
+        char digest[33] = "untouched";
+        std::string atFinish = "no finish";
+        window.onMessage = [&](const Message& m) {
+            if (m.message == WM_OPERATION_STATE && m.lParam == 0)
+                atFinish = digest;
+        };
+        ScopedFileFault fault(FileCall::Read, k, kIoError);
+        EXPECT_EQ(file.CalculateMD5(window.GetSafeHwnd(), "", true, true, digest), 0);
+        EXPECT_EQ(atFinish, "");
+        EXPECT_EQ(std::string(digest), "");
+        ASSERT_TRUE(file.GetIoError().has_value());
+        EXPECT_EQ(file.GetIoError()->GetCause(), CFileException::readError);
+    }
+}
+
 TEST(ChecksumJobTest, TheDigestReachesTheDialogOnlyAfterTheSuccessBox)
 {
     TempDir dir;

@@ -140,6 +140,8 @@ int Shell(const std::string& command)
 LRESULT RecordingWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     messages.push_back({message, wParam, lParam});
+    if (message == WM_OPERATION_STATE && wParam != 0)
+        digest = reinterpret_cast<const char*>(wParam);
     if (onMessage)
         onMessage(messages.back());
     return 0;

@@ -78,6 +78,7 @@ void MakeNullDevice(const std::string& path);
 class ScopedFileFault {
 public:
     ScopedFileFault(FileCall call, int k, int error) { ArmFileFault(call, k, error); }
+    ScopedFileFault(ResourceCall call, int k, int error) { ArmFileFault(call, k, error); }
     ~ScopedFileFault() { ResetFileCalls(); }
     ScopedFileFault(const ScopedFileFault&) = delete;
     ScopedFileFault& operator=(const ScopedFileFault&) = delete;
@@ -105,6 +106,8 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     std::vector<Message> messages;
+    // The last digest handed over, copied while its text was there.
+    std::string digest;
     // Called after each message has been recorded.
     std::function<void(const Message&)> onMessage;
 

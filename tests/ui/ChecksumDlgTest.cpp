@@ -5,7 +5,12 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTest>
+#include <QTimer>
+
+#include <mutex>
+#include <system_error>
 
 using namespace testing_support;
 
@@ -112,4 +117,92 @@ TEST_F(ChecksumDialogTest, EditingThePathTakesTheDigestAway)
     QTest::keyClicks(field, "2");
     EXPECT_EQ(Digest(), "");
     EXPECT_TRUE(WaitFor([&] { return IsFree(dir / "abc"); }));
+}
+
+TEST_F(ChecksumDialogTest, ACancelAnsweredAfterItsJobEndedLeavesTheNextJobAlone)
+{
+    WriteFile(dir / "big", RandomBytes(64 * TRANSFER_BLOCK_SIZE));
+    WriteFile(dir / "abc", "abc");
+    const std::string question = "Are you sure to cancel the process?";
+    std::mutex mutex;
+    std::vector<std::string> shown;
+    const MessageBoxPresenter real = SetMessageBoxPresenter([&](const std::string& text, const std::string&, unsigned) {
+        {
+            std::lock_guard lock(mutex);
+            shown.push_back(text);
+        }
+        if (text == question) {
+            // While the question is open the first job ends and a second starts,
+            // which waits for its start to be shown until the question is answered.
+            EXPECT_TRUE(WaitFor([&] { return dialog.IsDlgItemEnabled(IDC_CHECKSUM_START); }));
+            dialog.SetDlgItemText(IDC_CHECKSUM_FILE, dir / "abc");
+            ClickButton(dialog, IDC_CHECKSUM_START);
+        }
+        return IDOK;
+    });
+    dialog.SetDlgItemText(IDC_CHECKSUM_FILE, dir / "big");
+    dialog.EnableDlgItem(IDC_CHECKSUM_START, true);
+    // Asked once the first job runs, not from inside the handler it waits for.
+    RunWhenShown(Control(dialog, IDC_CANCEL_OPERATION),
+                 [&] { QTimer::singleShot(0, [&] { ClickButton(dialog, IDC_CANCEL_OPERATION); }); });
+    ClickButton(dialog, IDC_CHECKSUM_START);
+    EXPECT_TRUE(WaitFor([&] { return dialog.IsDlgItemEnabled(IDC_CHECKSUM_START); }));
+    SetMessageBoxPresenter(real);
+    EXPECT_EQ(Digest(), "900150983CD24FB0D6963F7D28E17F72");
+    const std::vector<std::string> expected{question, "Succeed in calculating the checksum!",
+                                            "Succeed in calculating the checksum!"};
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(shown, expected);
+}
+
+TEST_F(ChecksumDialogTest, AJobRefusedMemoryOrAThreadIsReportedAndTheDialogComesBackToRest)
+{
+    WriteFile(dir / "abc", "abc");
+    const struct {
+        const char* label;
+        ResourceCall call;
+        std::string text;
+    } kCases[] = {
+        {"no memory for a block", ResourceCall::Memory,
+         "Fail to complete the operation!\n" + std::make_error_code(std::errc::not_enough_memory).message()},
+        {"no thread for the job", ResourceCall::Thread, "Fail to complete the operation!"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        dialog.SetDlgItemText(IDC_CHECKSUM_FILE, dir / "abc");
+        dialog.EnableDlgItem(IDC_CHECKSUM_START, true);
+        ScopedFileFault fault(c.call, 1, 1);
+        // Without a thread the box comes from the click itself.
+        std::vector<SeenBox> seen;
+        AnswerSoon(QMessageBox::Ok, seen);
+        ClickButton(dialog, IDC_CHECKSUM_START);
+        EXPECT_TRUE(WaitFor([&] { return !seen.empty(); }));
+        EXPECT_EQ(seen, std::vector<SeenBox>{InfoBox(c.text, "Error")});
+        EXPECT_TRUE(WaitFor([&] { return dialog.IsDlgItemEnabled(IDC_CHECKSUM_START); }));
+        EXPECT_FALSE(Control(dialog, IDC_CANCEL_OPERATION)->isVisible());
+        EXPECT_TRUE(IsFree(dir / "abc"));
+    }
+}
+
+TEST_F(ChecksumDialogTest, TheFocusStaysOnUsableControlsWhileAJobStartedFromStartRuns)
+{
+    WriteFile(dir / "big", RandomBytes(8 * TRANSFER_BLOCK_SIZE));
+    dialog.SetDlgItemText(IDC_CHECKSUM_FILE, dir / "big");
+    dialog.EnableDlgItem(IDC_CHECKSUM_START, true);
+    dialog.SetFocusDlgItem(IDC_CHECKSUM_START);
+    std::vector<int> focus;
+    QObject::connect(Control<QProgressBar>(dialog, IDC_PROGRESS), &QProgressBar::valueChanged, dialog.GetWindow(),
+                     [&](int value) {
+                         if (value > 0 && focus.size() == 1)
+                             focus.push_back(dialog.GetFocusDlgItem());
+                     });
+    ClickButton(dialog, IDC_CHECKSUM_START);
+    focus.push_back(dialog.GetFocusDlgItem());
+    ASSERT_TRUE(WaitFor([] { return VisibleBox() != nullptr; }));
+    focus.push_back(dialog.GetFocusDlgItem());
+    AnswerBox(QMessageBox::Ok, "Succeed in calculating the checksum!");
+    ASSERT_TRUE(WaitFor([&] { return dialog.IsDlgItemEnabled(IDC_CHECKSUM_START); }));
+    focus.push_back(dialog.GetFocusDlgItem());
+    EXPECT_EQ(focus,
+              (std::vector<int>{IDC_CHECKSUM_FILE, IDC_CANCEL_OPERATION, IDC_CHECKSUM_FILE, IDC_CHECKSUM_START}));
 }
