@@ -204,11 +204,11 @@ smoke_windows() (
     eval "$(xdotool getwindowgeometry --shell "$box")"
     xdotool mousemove --window "$box" $((WIDTH / 2)) $((HEIGHT - 24)) click 1
     sleep 1
-    # Given back the focus, Checksum puts it in the file field again; the digest field, tabbed
-    # into, has all its text selected.
+    # Given back the focus, Checksum puts it on Start again, where the job began; the digest
+    # field just before it, tabbed into, has all its text selected.
     xdotool mousemove --window "$checksum" 100 8 click 1
     sleep 1
-    xdotool key Tab Tab ctrl+c
+    xdotool key shift+Tab ctrl+c
     digest=$(timeout 10 xclip -o -selection clipboard)
     xdotool key Escape
     wait $program
