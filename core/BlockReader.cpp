@@ -3,7 +3,12 @@
 #include "platform/FileFaults.h"
 
 #include <cassert>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -15,77 +20,112 @@ namespace {
 // 256 slowed the hashing of cached files; the pages cost the process nothing.
 constexpr std::size_t kHintedBytes = 64 * TRANSFER_BLOCK_SIZE;
 
+std::size_t ReadBlock(CFile& file, BlockBuffer& block)
+{
+    const std::size_t count = file.Read(block.data(), TRANSFER_BLOCK_SIZE);
+    file.ReadAhead(kHintedBytes);
+    return count;
+}
+
 } // namespace
 
-BlockReader::BlockReader(CFile& file) : m_file(file)
+// Everything the reading thread touches, kept alive by whichever of the
+// reader and the thread lets go of it last.
+struct BlockReader::Shared {
+    // The thread's own handle of the file.
+    CFile file;
+    // The caller's block in one, the next read into the other.
+    BlockBuffer buffers[2];
+    // Written by the reading thread before it counts the block as read.
+    std::size_t count = 0;
+    std::exception_ptr error;
+    std::uint32_t waited = 0;
+    std::uint32_t requested = 1;
+    std::uint32_t completed = 0;
+    // Set while the thread reads, unlocked.
+    bool reading = false;
+    bool stopping = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+};
+
+BlockReader::BlockReader(CFile& file) : m_file(file), m_shared(std::make_shared<Shared>())
 {
+    // Without a thread of its own, refused or with no handle to read
+    // through, Wait reads each block itself.
     try {
         if (const int fault = TakeFileFault(ResourceCall::Thread))
             throw std::system_error(fault, std::generic_category());
-        m_thread = std::thread([this] { Run(); });
+        if (file.Duplicate(m_shared->file)) {
+            std::thread(Run, m_shared).detach();
+            m_threaded = true;
+        }
     } catch (const std::system_error&) {
-        // Without a thread of its own Wait reads each block itself.
+        m_shared->file.Abort();
     }
 }
 
 BlockReader::~BlockReader()
 {
-    if (!m_thread.joinable())
+    if (!m_threaded)
         return;
     {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->stopping = true;
+        // An idle thread's handle is let go of now, so that the file is free
+        // as soon as its caller closes it; a reading thread lets go of it
+        // when its read ends.
+        if (!m_shared->reading)
+            m_shared->file.Abort();
     }
-    m_changed.notify_all();
-    m_thread.join();
+    m_shared->changed.notify_all();
 }
 
 std::span<const std::byte> BlockReader::Wait()
 {
-    if (!m_thread.joinable()) {
-        BlockBuffer& block = m_buffers[0];
-        return {block.data(), ReadInto(block)};
-    }
-    std::unique_lock lock(m_mutex);
-    assert(m_waited < m_requested);
-    m_changed.wait(lock, [this] { return m_completed > m_waited; });
-    if (m_error)
-        std::rethrow_exception(std::exchange(m_error, nullptr));
-    BlockBuffer& block = m_buffers[m_waited++ % 2];
-    return {block.data(), m_count};
+    Shared& shared = *m_shared;
+    if (!m_threaded)
+        return {shared.buffers[0].data(), ReadBlock(m_file, shared.buffers[0])};
+    std::unique_lock lock(shared.mutex);
+    assert(shared.waited < shared.requested);
+    shared.changed.wait(lock, [&] { return shared.completed > shared.waited; });
+    if (shared.error)
+        std::rethrow_exception(std::exchange(shared.error, nullptr));
+    BlockBuffer& block = shared.buffers[shared.waited++ % 2];
+    return {block.data(), shared.count};
 }
 
 void BlockReader::ReadNext()
 {
+    if (!m_threaded)
+        return;
     {
-        std::lock_guard lock(m_mutex);
-        ++m_requested;
+        std::lock_guard lock(m_shared->mutex);
+        ++m_shared->requested;
     }
-    m_changed.notify_all();
+    m_shared->changed.notify_all();
 }
 
-void BlockReader::Run()
+void BlockReader::Run(const std::shared_ptr<Shared>& shared)
 {
-    std::unique_lock lock(m_mutex);
+    Shared& s = *shared;
+    std::unique_lock lock(s.mutex);
     for (std::uint32_t step = 0;; ++step) {
-        m_changed.wait(lock, [&] { return m_requested > step || m_stopping; });
-        if (m_stopping)
-            return;
+        s.changed.wait(lock, [&] { return s.requested > step || s.stopping; });
+        if (s.stopping)
+            break;
+        s.reading = true;
         lock.unlock();
         try {
-            m_count = ReadInto(m_buffers[step % 2]);
+            s.count = ReadBlock(s.file, s.buffers[step % 2]);
         } catch (...) {
-            m_error = std::current_exception();
+            s.error = std::current_exception();
         }
         lock.lock();
-        m_completed = step + 1;
-        m_changed.notify_all();
+        s.reading = false;
+        s.completed = step + 1;
+        s.changed.notify_all();
     }
-}
-
-std::size_t BlockReader::ReadInto(BlockBuffer& block)
-{
-    const std::size_t count = m_file.Read(block.data(), TRANSFER_BLOCK_SIZE);
-    m_file.ReadAhead(kHintedBytes);
-    return count;
+    // The reader has gone: the handle goes with this thread.
+    s.file.Abort();
 }

@@ -10,29 +10,30 @@
 // reads, so there is nothing to overlap, and handing each block across
 // threads made it slower on cached files. The reads stay those the computing
 // made itself, in the same order: one block each, started only when it asks
-// for the next, so a read fails at the block it belongs to, and a computing
-// that stops leaves at most the one block then being read unused. One more
-// block of memory, one thread; where the system refuses the thread, the
-// blocks are read in turn, each when it is waited for.
+// for the next, so a read fails at the block it belongs to. One more block
+// of memory, one thread; where the system refuses the thread, or a second
+// handle of the file, the blocks are read in turn, each when it is waited
+// for.
+//
+// A computing that stops (a cancel) never waits for the read in flight,
+// however slow the disk: the thread reads through a handle of its own and
+// holds its blocks itself, and is left to finish that one read and go. Until
+// then its handle keeps the file locked, as the read is still on it.
 #pragma once
 
 #include "core/Protocol.h"
 #include "platform/File.h"
 
-#include <condition_variable>
 #include <cstddef>
-#include <cstdint>
-#include <exception>
-#include <mutex>
+#include <memory>
 #include <span>
-#include <thread>
 
 class BlockReader {
 public:
     // Starts reading the first block. The file must stay open, and
     // untouched by the caller, until the reader is gone.
     explicit BlockReader(CFile& file);
-    // Waits for a read in flight to end.
+    // Stops the reading; a read in flight is left to end on its own.
     ~BlockReader();
     BlockReader(const BlockReader&) = delete;
     BlockReader& operator=(const BlockReader&) = delete;
@@ -46,20 +47,11 @@ public:
     void ReadNext();
 
 private:
-    void Run();
-    std::size_t ReadInto(BlockBuffer& block);
+    struct Shared;
+    static void Run(const std::shared_ptr<Shared>& shared);
 
     CFile& m_file;
-    // The caller's block in one, the next read into the other.
-    BlockBuffer m_buffers[2];
-    // Written by the reading thread before it counts the block as read.
-    std::size_t m_count = 0;
-    std::exception_ptr m_error;
-    std::uint32_t m_waited = 0;
-    std::uint32_t m_requested = 1;
-    std::uint32_t m_completed = 0;
-    bool m_stopping = false;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::thread m_thread;
+    // Shared with the reading thread, when there is one.
+    std::shared_ptr<Shared> m_shared;
+    bool m_threaded = false;
 };

@@ -87,6 +87,11 @@ public:
     // file is emptied only once its lock is held, so a file held elsewhere
     // keeps every byte.
     virtual bool Open(const std::string& path, unsigned flags, CFileException* pError = nullptr);
+    // Opens copy, which must be closed, as a second handle of this open
+    // file: one position and one lock for both, held until both are closed,
+    // so a read through copy may go on after this file is closed. False, and
+    // copy left closed, when the system has no handle to spare.
+    bool Duplicate(CFile& copy) const;
     // Fewer bytes than asked only at the end of the file; throws on error.
     // On Linux, bytes that are not in the page cache are read straight from
     // the disk (O_DIRECT) where the buffer, the count and the position allow
@@ -161,7 +166,6 @@ private:
     bool m_copyInKernel = true;
     // Cleared once the file system has refused to read this file past the page cache.
     bool m_directPossible = true;
-    bool m_readsDirect = false;
 #endif
     // Written since the last flush: a close error may mean lost bytes.
     bool m_unflushed = false;

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -9,6 +11,14 @@ struct Fault {
     std::atomic<int> count{0};
     std::atomic<int> failAt{0};
     std::atomic<int> error{0};
+    std::atomic<int> holdAt{0};
+};
+
+// The one call a test holds, and whether it is held now.
+struct Hold {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool waiting = false;
 };
 
 constexpr int kFileCalls = static_cast<int>(FileCall::DirectRead) + 1;
@@ -16,6 +26,7 @@ constexpr int kResourceCalls = static_cast<int>(ResourceCall::Memory) + 1;
 
 std::array<Fault, kFileCalls + kResourceCalls> g_faults;
 std::atomic<bool> g_numbersHidden{false};
+Hold g_hold;
 
 Fault& FaultOf(FileCall call)
 {
@@ -37,6 +48,14 @@ void Arm(Fault& fault, int k, int error)
 int Take(Fault& fault)
 {
     const int k = ++fault.count;
+    if (k == fault.holdAt) {
+        std::unique_lock lock(g_hold.mutex);
+        g_hold.waiting = true;
+        g_hold.released.notify_all();
+        g_hold.released.wait(lock, [&] { return fault.holdAt != k; });
+        g_hold.waiting = false;
+        g_hold.released.notify_all();
+    }
     return k == fault.failAt ? fault.error.load() : 0;
 }
 
@@ -44,11 +63,34 @@ int Take(Fault& fault)
 
 void ResetFileCalls()
 {
+    ReleaseHeldCall();
     for (Fault& fault : g_faults) {
         fault.failAt = 0;
         fault.count = 0;
     }
     g_numbersHidden = false;
+}
+
+void HoldFileCall(FileCall call, int k)
+{
+    ResetFileCalls();
+    FaultOf(call).holdAt = k;
+}
+
+bool FileCallHeld()
+{
+    std::lock_guard lock(g_hold.mutex);
+    return g_hold.waiting;
+}
+
+void ReleaseHeldCall()
+{
+    {
+        std::lock_guard lock(g_hold.mutex);
+        for (Fault& fault : g_faults)
+            fault.holdAt = 0;
+    }
+    g_hold.released.notify_all();
 }
 
 void ArmFileFault(FileCall call, int k, int error)

@@ -13,7 +13,14 @@ enum class ResourceCall { Thread, Memory };
 // From now on, the k-th call (from 1) of that kind fails with error.
 void ArmFileFault(FileCall call, int k, int error);
 void ArmFileFault(ResourceCall call, int k, int error);
-// Counts calls from now on without failing any.
+// From now on, the k-th call (from 1) of that kind waits, before it goes to
+// the system, until it is released: a call as slow as a test needs.
+void HoldFileCall(FileCall call, int k);
+// Whether a call waits in the hold now.
+bool FileCallHeld();
+// Lets a held call go on, and any that would be held later.
+void ReleaseHeldCall();
+// Counts calls from now on without failing or holding any; releases a held one.
 void ResetFileCalls();
 int FileCallCount(FileCall call);
 int FileCallCount(ResourceCall call);

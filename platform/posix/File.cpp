@@ -274,8 +274,20 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* pError
     m_fd = fd;
     m_unflushed = false;
     m_directPossible = true;
-    m_readsDirect = false;
     m_path = path;
+    return true;
+}
+
+bool CFile::Duplicate(CFile& copy) const
+{
+    const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    copy.m_fd = fd;
+    copy.m_copyInKernel = m_copyInKernel;
+    copy.m_directPossible = m_directPossible;
+    copy.m_unflushed = false;
+    copy.m_path = m_path;
     return true;
 }
 
@@ -346,17 +358,18 @@ CFile::ReadRoute CFile::RouteRead(const void* buffer, std::size_t count, unsigne
     return ReadRoute::Passing;
 }
 
+// The flag belongs to the open file, which a duplicate shares: it is asked
+// for each time, never remembered.
 bool CFile::SetReadsDirect(bool direct)
 {
-    if (direct == m_readsDirect)
-        return true;
     const int flags = ::fcntl(m_fd, F_GETFL);
+    if (flags >= 0 && ((flags & O_DIRECT) != 0) == direct)
+        return true;
     if (flags < 0 || ::fcntl(m_fd, F_SETFL, direct ? flags | O_DIRECT : flags & ~O_DIRECT) != 0) {
         if (direct)
             m_directPossible = false;
         return false;
     }
-    m_readsDirect = direct;
     return true;
 }
 

@@ -155,6 +155,18 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* pError
     return true;
 }
 
+bool CFile::Duplicate(CFile& copy) const
+{
+    HANDLE handle = nullptr;
+    const HANDLE process = ::GetCurrentProcess();
+    if (!::DuplicateHandle(process, m_handle, process, &handle, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        return false;
+    copy.m_handle = handle;
+    copy.m_unflushed = false;
+    copy.m_path = m_path;
+    return true;
+}
+
 std::size_t CFile::ReadFully(void* buffer, std::size_t count)
 {
     auto* at = static_cast<char*>(buffer);

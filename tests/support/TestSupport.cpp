@@ -3,6 +3,7 @@
 #include "core/Protocol.h"
 #include "platform/File.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -122,6 +123,46 @@ void MakeNullDevice(const std::string& path)
 }
 
 #endif
+
+ScopedHeldCall::ScopedHeldCall(FileCall call, int k, int milliseconds)
+{
+    HoldFileCall(call, k);
+    m_watchdog = std::thread([this, milliseconds] {
+        std::unique_lock lock(m_mutex);
+        if (!m_changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_released; })) {
+            m_timedOut = true;
+            ReleaseHeldCall();
+        }
+    });
+}
+
+ScopedHeldCall::~ScopedHeldCall()
+{
+    Release();
+    m_watchdog.join();
+    ResetFileCalls();
+}
+
+void ScopedHeldCall::Release()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+    }
+    m_changed.notify_all();
+    ReleaseHeldCall();
+}
+
+bool Eventually(const std::function<bool()>& done, int milliseconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 bool IsFree(const std::string& path)
 {

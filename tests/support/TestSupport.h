@@ -6,13 +6,17 @@
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testing_support {
@@ -83,6 +87,30 @@ public:
     ScopedFileFault(const ScopedFileFault&) = delete;
     ScopedFileFault& operator=(const ScopedFileFault&) = delete;
 };
+
+// Holds the k-th call of one kind of the file layer until it is released,
+// or, should the code under test wait for it, until a time runs out, which
+// the test then sees as TimedOut.
+class ScopedHeldCall {
+public:
+    ScopedHeldCall(FileCall call, int k, int milliseconds = 20000);
+    ~ScopedHeldCall();
+    ScopedHeldCall(const ScopedHeldCall&) = delete;
+    ScopedHeldCall& operator=(const ScopedHeldCall&) = delete;
+    void Release();
+    bool TimedOut() const { return m_timedOut; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_released = false;
+    std::atomic<bool> m_timedOut{false};
+    std::thread m_watchdog;
+};
+
+// Asks done every few milliseconds until it says yes or the time runs out;
+// whether it said yes.
+bool Eventually(const std::function<bool()>& done, int milliseconds = 10000);
 
 // True when no one holds the file: a job that has finished has let go of it.
 bool IsFree(const std::string& path);
