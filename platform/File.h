@@ -98,7 +98,10 @@ public:
     // it and the file system takes it, and leave nothing cached behind;
     // cached bytes are copied from the cache.
     virtual std::size_t Read(void* buffer, std::size_t count);
-    // Writes every byte or throws (a full disk included).
+    // Writes every byte or throws (a full disk included). On Linux, written
+    // bytes go on to the disk, and out of the page cache, in steps of a few
+    // MiB while the writing goes on; the flush still decides that they are
+    // stored.
     virtual void Write(const void* buffer, std::size_t count);
     // Reads up to count bytes and writes them to target, as Read then Write
     // would, and with their errors; inside the kernel where the two file
@@ -156,6 +159,8 @@ private:
     ReadRoute RouteRead(const void* buffer, std::size_t count, unsigned char* cachedPages = nullptr);
     // False when the file system refuses the change.
     bool SetReadsDirect(bool direct);
+    // Sends what was written to the disk in steps as it is written.
+    void WriteBehind();
 #endif
 
 #ifdef _WIN32
@@ -166,6 +171,10 @@ private:
     bool m_copyInKernel = true;
     // Cleared once the file system has refused to read this file past the page cache.
     bool m_directPossible = true;
+    // Set while written steps are sent to the disk as they fill, from the
+    // start of the file up to m_sentTo.
+    bool m_writeBehind = false;
+    std::uint64_t m_sentTo = 0;
 #endif
     // Written since the last flush: a close error may mean lost bytes.
     bool m_unflushed = false;

@@ -223,3 +223,28 @@ TEST(PageCacheTest, AReadThatCannotGoPastTheCacheGoesThroughIt)
         EXPECT_EQ(failure, c.read ? "" : Reason(c.error));
     }
 }
+
+TEST(PageCacheTest, ALongWriteKeepsOnlyItsLastStepsCached)
+{
+    TempDir dir;
+    const std::string path = dir / "written";
+    const std::string bytes = RandomBytes(128 * kBlock);
+    WriteFile(path, bytes.substr(0, kBlock));
+    Evict(path);
+    if (!NoneCached(path))
+        GTEST_SKIP() << "the page cache of " << dir.path() << " cannot be emptied";
+    CFile file;
+    ASSERT_TRUE(file.Open(path, CFile::openCreateExclusive));
+    for (std::size_t at = 0; at < bytes.size(); at += kBlock)
+        file.Write(bytes.data() + at, kBlock);
+    // 40 MiB written and nothing flushed yet: the steps before the last two
+    // are on the disk and out of the cache.
+    const std::vector<bool> cached = CachedPages(path);
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const auto count = static_cast<std::size_t>(std::count(cached.begin(), cached.end(), true));
+    EXPECT_LE(count * page, std::size_t{16} << 20) << CachedRanges(path);
+    EXPECT_TRUE(file.Flush());
+    file.Close();
+    EXPECT_TRUE(NoneCached(path));
+    EXPECT_EQ(ReadFile(path), bytes);
+}
