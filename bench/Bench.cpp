@@ -223,8 +223,8 @@ int main(int argc, char* argv[])
         return window.progress;
     };
 
-    const auto writeLimit = [&](const std::string& path) {
-        return [&options, path](bool) { WriteAndFlush(path, options.size); };
+    const auto copyLimit = [](const std::vector<std::string>& inputs, const std::string& output) {
+        return [inputs, output](bool cold) { CopyAtDiskSpeed(inputs, output, cold); };
     };
     const auto hashLimit = [&](bool) { HashOnOneCore(options.size); };
     const std::vector<Operation> operations{
@@ -233,7 +233,7 @@ int main(int argc, char* argv[])
          .ours = splitOurs,
          .theirs = "split -b 100M '" + source + "' '" + (dir / "theirs/x.").string() + "' && sync '"
                    + (dir / "theirs").string() + "'/x.*",
-         .limit = writeLimit((dir / "theirs/limit.bin").string()),
+         .limit = copyLimit({source}, (dir / "theirs/limit.bin").string()),
          .limitTarget = 0.85,
          .cleanUp = removeOutputs,
          .outputs =
@@ -259,7 +259,7 @@ int main(int argc, char* argv[])
                  return window.progress;
              },
          .theirs = "cat '" + (dir / "ours").string() + "'/data.bin.* > '" + joined + "' && sync '" + joined + "'",
-         .limit = writeLimit(joined),
+         .limit = copyLimit(ourParts, joined),
          .limitTarget = 0.85,
          .cleanUp =
              [&] {
@@ -312,11 +312,12 @@ int main(int argc, char* argv[])
         std::fflush(stdout);
     }
 
-    std::printf("\nlimit: the same work at the machine's limit (split, join: writing and flushing; compare cold: "
-                "reading both\nfiles from the disk past the page cache, warm: reading both side by side from the "
-                "cache; md5: one core's MD5)\n/theirs, /limit: medians of the per-round ratios of ours over "
-                "them, with their range\ncached MB: what a run left in the page cache that was not there before "
-                "it, ours / theirs\n");
+    std::printf("\nlimit: the same work at the machine's limit (split, join: copying the input to one new file "
+                "in 4 MiB requests,\nwritten past the page cache and flushed, and read from the cache, or cold, "
+                "past it; compare cold: reading\nboth files from the disk past the page cache, warm: reading both "
+                "side by side from the cache; md5: one core's MD5)\n/theirs, /limit: medians of the per-round "
+                "ratios of ours over them, with their range\ncached MB: what a run left in the page cache that "
+                "was not there before it, ours / theirs\n");
     std::printf("%-18s %-5s %7s %7s %7s %17s %17s %6s %13s %8s %8s\n", "operation", "input", "ours", "theirs",
                 "limit", "/theirs", "/limit", "target", "cached MB", "peak MB", "progress");
     double worst = 1e9;

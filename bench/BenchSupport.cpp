@@ -250,24 +250,34 @@ void HashOnOneCore(std::uint64_t bytes)
     });
 }
 
-void WriteAndFlush(const std::string& path, std::uint64_t bytes)
+void CopyAtDiskSpeed(const std::vector<std::string>& inputs, const std::string& output, bool cold)
 {
-    InChild("writing", [&] {
-        // Bytes like the operations' own: a disk that compresses gains nothing on either.
+    InChild("copying", [&] {
         AlignedBuffer buffer(kLargeRequest);
-        std::uint64_t state = 0;
-        FillRandom(reinterpret_cast<std::uint64_t*>(buffer.data), kLargeRequest / 8, state);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0)
+        // A new file, as the operations write: rewriting one in place would
+        // first free what it held.
+        ::unlink(output.c_str());
+        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_DIRECT | O_CLOEXEC, 0644);
+        if (out < 0)
             return false;
-        for (std::uint64_t done = 0; done < bytes;) {
-            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(bytes - done, kLargeRequest));
-            const ssize_t n = ::write(fd, buffer.data, count);
-            if (n <= 0)
+        // A request off the disk's blocks (a short read at an end) goes through the cache.
+        const auto buffered = [](int fd) { return ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_DIRECT) == 0; };
+        for (const std::string& path : inputs) {
+            const int in = ::open(path.c_str(), O_RDONLY | (cold ? O_DIRECT : 0) | O_CLOEXEC);
+            if (in < 0)
                 return false;
-            done += static_cast<std::uint64_t>(n);
+            ssize_t n = 0;
+            while ((n = ::read(in, buffer.data, kLargeRequest)) > 0) {
+                if (n % 4096 != 0 && !(buffered(in) && buffered(out)))
+                    return false;
+                if (::write(out, buffer.data, static_cast<std::size_t>(n)) != n)
+                    return false;
+            }
+            ::close(in);
+            if (n < 0)
+                return false;
         }
-        return ::fdatasync(fd) == 0 && ::close(fd) == 0;
+        return ::fdatasync(out) == 0 && ::close(out) == 0;
     });
 }
 
