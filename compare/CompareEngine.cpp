@@ -39,10 +39,12 @@ OperationResult CLargeFile::CompareFile(const std::string& strSecondFile, HWND h
             if (a != b || std::memcmp(first.data(), other.data(), a) != 0)
                 return OP_FILES_DIFFER;
             progress.Advance(a);
-            // A short block ends both files.
+            // A short block ends both files; they are the same only if
+            // neither has changed length since it was measured.
             if (a < TRANSFER_BLOCK_SIZE) {
+                const bool unchanged = GetLength() == total && second.GetLength() == total;
                 second.Close();
-                return OP_SUCCESS;
+                return unchanged ? OP_SUCCESS : OP_FILES_DIFFER;
             }
             if (PollCancel()) {
                 operation.Finish();

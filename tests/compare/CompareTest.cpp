@@ -130,6 +130,39 @@ TEST(CompareEngineTest, ACancelSendsTheFinishBeforeTheSecondFileIsClosed)
     EXPECT_TRUE(secondHeldAtEnd);
 }
 
+#ifndef _WIN32
+// Another program may ignore the lock (it is advisory on Linux) and change
+// a file after its last block was read: the two are then no longer known to
+// be the same.
+TEST(CompareEngineTest, AFileChangedAfterItsLastBlockWasReadDiffers)
+{
+    constexpr std::uint64_t B = TRANSFER_BLOCK_SIZE;
+    constexpr struct {
+        const char* label;
+        const char* changed;
+        std::uint64_t length;
+    } kCases[] = {
+        {"the first file cut short", "one", B},
+        {"the second file grown", "two", 5 * B},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string bytes = RandomBytes(4 * B);
+        WriteFile(dir / "one", bytes);
+        WriteFile(dir / "two", bytes);
+        RecordingWindow window;
+        window.onMessage = [&](const Message& m) {
+            if (m.message == WM_OPERATION_PROGRESS && m.lParam == 100)
+                std::filesystem::resize_file(FileSystemPath(dir / c.changed), c.length);
+        };
+        CLargeFile first;
+        ASSERT_TRUE(first.Open(dir / "one", CFile::openReadExclusive));
+        EXPECT_EQ(first.CompareFile(dir / "two", window.GetSafeHwnd()), OP_FILES_DIFFER);
+    }
+}
+#endif
+
 TEST(CompareJobTest, ReportsEachOutcomeInTheCataloguesWords)
 {
     TempDir dir;
