@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,8 +96,9 @@ public:
     // Fewer bytes than asked only at the end of the file; throws on error.
     // On Linux, bytes that are not in the page cache are read straight from
     // the disk (O_DIRECT) where the buffer, the count and the position allow
-    // it and the file system takes it, and leave nothing cached behind;
-    // cached bytes are copied from the cache.
+    // it and the file system takes it, and leave nothing cached behind, in
+    // requests of a few MiB where none of that much is cached; cached bytes
+    // are copied from the cache.
     virtual std::size_t Read(void* buffer, std::size_t count);
     // Writes every byte or throws (a full disk included). On Linux, written
     // bytes go on to the disk, and out of the page cache, in steps of a few
@@ -161,6 +163,14 @@ private:
     bool SetReadsDirect(bool direct);
     // Sends what was written to the disk in steps as it is written.
     void WriteBehind();
+    // Reads, in one request straight from the disk, the chunk that starts
+    // at the file's position, when none of it is cached; false when it
+    // does not.
+    bool FillChunk();
+    // Copies up to count bytes from the file's position out of the chunk
+    // into buffer, and moves the position past them; false, with nothing
+    // done, when the chunk does not hold them.
+    bool ReadFromChunk(void* buffer, std::size_t count, std::size_t& served);
 #endif
 
 #ifdef _WIN32
@@ -175,6 +185,12 @@ private:
     // start of the file up to m_sentTo.
     bool m_writeBehind = false;
     std::uint64_t m_sentTo = 0;
+    // Bytes read from the disk ahead of the caller, handed out block by block.
+    struct Chunk {
+        std::unique_ptr<std::byte, void (*)(void*)> data{nullptr, nullptr};
+        std::uint64_t start = 0;
+        std::size_t length = 0;
+    } m_chunk;
 #endif
     // Written since the last flush: a close error may mean lost bytes.
     bool m_unflushed = false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <set>
@@ -112,6 +113,14 @@ constexpr std::size_t kDirectAlignment = 4096;
 // The longest read that is checked against the page cache, in pages: the
 // answer fits on the stack.
 constexpr std::size_t kMaxCheckedPages = 256;
+
+// Where none of it is cached, this much is read in one request and handed
+// out block by block: two files compared a block of each in turn went from
+// 663-746 MB/s in requests of 320 KiB to 980-990 in requests of 3.75 MiB,
+// which a virtual disk serves in about the time of a short one. A whole
+// number of the operations' 320 KiB blocks, so that a chunk ends where a
+// block does.
+constexpr std::size_t kChunkBytes = 12 * 327680;
 
 bool IsAligned(std::uint64_t value)
 {
@@ -276,6 +285,7 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* pError
     m_directPossible = true;
     m_writeBehind = writing;
     m_sentTo = 0;
+    m_chunk.length = 0;
     m_path = path;
     return true;
 }
@@ -296,11 +306,16 @@ bool CFile::Duplicate(CFile& copy) const
 
 std::size_t CFile::ReadFully(void* buffer, std::size_t count)
 {
+    std::size_t done = 0;
+    if (ReadFromChunk(buffer, count, done))
+        return done;
     auto* at = static_cast<char*>(buffer);
     unsigned char cachedPages[kMaxCheckedPages];
     const ReadRoute route = RouteRead(buffer, count, cachedPages);
-    bool direct = route == ReadRoute::Direct;
-    std::size_t done = 0;
+    if (route == ReadRoute::Direct && FillChunk() && ReadFromChunk(buffer, count, done))
+        return done;
+    // A file system that refused the chunk refuses every direct read of the file.
+    bool direct = route == ReadRoute::Direct && m_directPossible;
     while (done < count) {
         const int fault = direct ? TakeFileFault(FileCall::DirectRead) : 0;
         const ssize_t n = fault != 0 ? (errno = fault, -1) : ::read(m_fd, at + done, count - done);
@@ -333,6 +348,61 @@ std::size_t CFile::ReadFully(void* buffer, std::size_t count)
             ForgetPages(m_fd, end - static_cast<off_t>(done), done, cachedPages);
     }
     return done;
+}
+
+bool CFile::FillChunk()
+{
+    const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
+    if (at < 0 || CachedPageCount(m_fd, at, kChunkBytes) != 0)
+        return false;
+    if (!m_chunk.data) {
+        void* const data = std::aligned_alloc(kDirectAlignment, kChunkBytes);
+        if (data == nullptr)
+            return false;
+        m_chunk.data = {static_cast<std::byte*>(data), std::free};
+    }
+    for (;;) {
+        const int fault = TakeFileFault(FileCall::DirectRead);
+        const ssize_t n = fault != 0 ? (errno = fault, -1) : ::pread(m_fd, m_chunk.data.get(), kChunkBytes, at);
+        if (n >= 0) {
+            m_chunk.start = static_cast<std::uint64_t>(at);
+            m_chunk.length = static_cast<std::size_t>(n);
+            return true;
+        }
+        if (errno == EINTR)
+            continue;
+        // As for a direct read of one block: a refusal sends every read of
+        // the file through the page cache; any other error is the disk's.
+        if (errno == EINVAL) {
+            m_directPossible = false;
+            SetReadsDirect(false);
+            return false;
+        }
+        throw CFileException(CFileException::readError, m_path, errno);
+    }
+}
+
+bool CFile::ReadFromChunk(void* buffer, std::size_t count, std::size_t& served)
+{
+    if (m_chunk.length == 0)
+        return false;
+    const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
+    const std::uint64_t end = m_chunk.start + m_chunk.length;
+    const bool ended = m_chunk.length < kChunkBytes;
+    // Bytes past a chunk that ended short are past the end of the file it was read from.
+    if (at < 0 || static_cast<std::uint64_t>(at) < m_chunk.start || static_cast<std::uint64_t>(at) >= end
+        || (end - static_cast<std::uint64_t>(at) < count && !ended)) {
+        m_chunk.length = 0;
+        return false;
+    }
+    const auto offset = static_cast<std::size_t>(static_cast<std::uint64_t>(at) - m_chunk.start);
+    served = std::min(count, m_chunk.length - offset);
+    if (::lseek(m_fd, at + static_cast<off_t>(served), SEEK_SET) < 0)
+        throw CFileException(CFileException::readError, m_path, errno);
+    std::memcpy(buffer, m_chunk.data.get() + offset, served);
+    if (offset + served == m_chunk.length)
+        m_chunk.length = 0;
+    return true;
 }
 
 // What is in the page cache is copied from there, as fast as memory; what is

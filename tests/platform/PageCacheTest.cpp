@@ -92,9 +92,10 @@ struct Files {
     std::vector<std::string> outputs;
 };
 
-// Runs the operation to its success; returns the files it read and wrote.
+// Runs the operation on inputs that each hold bytes to its success; returns
+// the files it read and wrote.
 Files RunOperation(Operation operation, const TempDir& dir, const std::vector<std::string>& inputs,
-                   std::uint64_t partSize)
+                   std::uint64_t partSize, const std::string& bytes)
 {
     RecordingWindow window;
     Files files{inputs, {}};
@@ -104,6 +105,10 @@ Files RunOperation(Operation operation, const TempDir& dir, const std::vector<st
         EXPECT_TRUE(file.Open(inputs[0], CFile::openReadExclusive));
         char digest[33] = {};
         EXPECT_EQ(file.CalculateMD5(window.GetSafeHwnd(), "", true, true, digest), 1);
+        char expected[33] = {};
+        CLargeFile unopened;
+        EXPECT_EQ(unopened.CalculateMD5(window.GetSafeHwnd(), bytes, false, true, expected), 1);
+        EXPECT_STREQ(digest, expected);
         break;
     }
     case Operation::Compare:
@@ -176,13 +181,19 @@ TEST(PageCacheTest, AnOperationLeavesThePageCacheAsItFoundIt)
             for (const std::string& input : inputs)
                 before.push_back(CachedRanges(input));
 
-            const Files files = RunOperation(op.operation, dir, inputs, op.partSize);
+            const Files files = RunOperation(op.operation, dir, inputs, op.partSize, bytes);
             for (std::size_t i = 0; i < inputs.size(); ++i)
                 EXPECT_EQ(CachedRanges(inputs[i]), before[i]) << inputs[i];
-            for (const std::string& output : files.outputs) {
+            // Checked once the cache has been looked at: reading them caches them.
+            std::string written;
+            for (const std::string& output : files.outputs)
                 EXPECT_TRUE(NoneCached(output)) << output;
+            for (const std::string& output : files.outputs) {
+                written += ReadFile(output);
                 std::filesystem::remove(output);
             }
+            if (!files.outputs.empty())
+                EXPECT_TRUE(written == (op.operation == Operation::Join ? bytes + bytes : bytes));
         }
     }
 }
