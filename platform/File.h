@@ -113,6 +113,11 @@ public:
     // works on those it has, where reads go through the page cache: a hint
     // would fill the cache with what direct reads leave out of it.
     void ReadAhead(std::size_t count);
+    // From now on, a read past the page cache asks the disk for no more
+    // than the caller asked: for a caller that works on each block while
+    // the next is read, whom a long request would keep waiting. On Windows
+    // every read is so.
+    void ReadBlockByBlock();
     virtual std::uint64_t GetLength() const;
     // Where the next read or write starts, from the start of the file.
     std::uint64_t GetPosition() const;
@@ -185,6 +190,7 @@ private:
     // start of the file up to m_sentTo.
     bool m_writeBehind = false;
     std::uint64_t m_sentTo = 0;
+    bool m_readsChunks = true;
     // Bytes read from the disk ahead of the caller, handed out block by block.
     struct Chunk {
         std::unique_ptr<std::byte, void (*)(void*)> data{nullptr, nullptr};

@@ -285,6 +285,7 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* pError
     m_directPossible = true;
     m_writeBehind = writing;
     m_sentTo = 0;
+    m_readsChunks = true;
     m_chunk.length = 0;
     m_path = path;
     return true;
@@ -350,8 +351,15 @@ std::size_t CFile::ReadFully(void* buffer, std::size_t count)
     return done;
 }
 
+void CFile::ReadBlockByBlock()
+{
+    m_readsChunks = false;
+}
+
 bool CFile::FillChunk()
 {
+    if (!m_readsChunks)
+        return false;
     const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
     if (at < 0 || CachedPageCount(m_fd, at, kChunkBytes) != 0)
         return false;

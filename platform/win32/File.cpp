@@ -155,6 +155,8 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* pError
     return true;
 }
 
+void CFile::ReadBlockByBlock() {}
+
 bool CFile::Duplicate(CFile& copy) const
 {
     HANDLE handle = nullptr;

@@ -192,8 +192,9 @@ TEST(PageCacheTest, AnOperationLeavesThePageCacheAsItFoundIt)
                 written += ReadFile(output);
                 std::filesystem::remove(output);
             }
-            if (!files.outputs.empty())
+            if (!files.outputs.empty()) {
                 EXPECT_TRUE(written == (op.operation == Operation::Join ? bytes + bytes : bytes));
+            }
         }
     }
 }
