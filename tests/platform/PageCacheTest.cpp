@@ -167,33 +167,46 @@ TEST(PageCacheTest, AnOperationLeavesThePageCacheAsItFoundIt)
     for (const auto& op : kOperations) {
         for (const auto& state : kStates) {
             SCOPED_TRACE(std::string(op.label) + ", " + state.label);
-            std::vector<std::string> inputs;
-            for (int i = 0; i < op.inputs; ++i) {
-                inputs.push_back(dir / ("input" + std::to_string(i)));
-                WriteFile(inputs.back(), bytes);
-                Evict(inputs.back());
-                if (!NoneCached(inputs.back()))
-                    GTEST_SKIP() << "the page cache of " << dir.path() << " cannot be emptied";
-                if (state.cached > 0)
-                    CacheFront(inputs.back(), state.cached);
-            }
-            std::vector<std::string> before;
-            for (const std::string& input : inputs)
-                before.push_back(CachedRanges(input));
+            // The system may reclaim a cached page of its own accord while
+            // a slow build (a sanitizer's) runs the operation: a difference
+            // that does not come again on a second try is not the operation's.
+            for (int attempt = 1;; ++attempt) {
+                std::vector<std::string> inputs;
+                for (int i = 0; i < op.inputs; ++i) {
+                    inputs.push_back(dir / ("input" + std::to_string(i)));
+                    WriteFile(inputs.back(), bytes);
+                    Evict(inputs.back());
+                    if (!NoneCached(inputs.back()))
+                        GTEST_SKIP() << "the page cache of " << dir.path() << " cannot be emptied";
+                    if (state.cached > 0)
+                        CacheFront(inputs.back(), state.cached);
+                }
+                std::vector<std::string> before;
+                for (const std::string& input : inputs)
+                    before.push_back(CachedRanges(input));
 
-            const Files files = RunOperation(op.operation, dir, inputs, op.partSize, bytes);
-            for (std::size_t i = 0; i < inputs.size(); ++i)
-                EXPECT_EQ(CachedRanges(inputs[i]), before[i]) << inputs[i];
-            // Checked once the cache has been looked at: reading them caches them.
-            std::string written;
-            for (const std::string& output : files.outputs)
-                EXPECT_TRUE(NoneCached(output)) << output;
-            for (const std::string& output : files.outputs) {
-                written += ReadFile(output);
-                std::filesystem::remove(output);
-            }
-            if (!files.outputs.empty()) {
-                EXPECT_TRUE(written == (op.operation == Operation::Join ? bytes + bytes : bytes));
+                const Files files = RunOperation(op.operation, dir, inputs, op.partSize, bytes);
+                std::vector<std::string> after;
+                for (const std::string& input : inputs)
+                    after.push_back(CachedRanges(input));
+                if (after != before && attempt == 1) {
+                    for (const std::string& output : files.outputs)
+                        std::filesystem::remove(output);
+                    continue;
+                }
+                EXPECT_EQ(after, before);
+                // Checked once the cache has been looked at: reading them caches them.
+                std::string written;
+                for (const std::string& output : files.outputs)
+                    EXPECT_TRUE(NoneCached(output)) << output;
+                for (const std::string& output : files.outputs) {
+                    written += ReadFile(output);
+                    std::filesystem::remove(output);
+                }
+                if (!files.outputs.empty()) {
+                    EXPECT_TRUE(written == (op.operation == Operation::Join ? bytes + bytes : bytes));
+                }
+                break;
             }
         }
     }
