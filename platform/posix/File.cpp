@@ -55,6 +55,14 @@ void ForgetFlushed(int fd)
 // stop is heard within one step; a long write sends them on in such steps.
 constexpr off_t kFlushStep = off_t{8} << 20;
 
+// Whether sync_file_range failed because the file system cannot flush a
+// range, rather than because the disk failed: the whole file is then left
+// to fdatasync.
+bool CannotFlushRanges(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == ESPIPE || error == EOPNOTSUPP;
+}
+
 // Puts fd's data on stable storage and returns 0 or the error. With stop, in
 // steps, each asked for first: stopped, and nothing more done, when it says so.
 int DataSync(int fd, const StopRequest& stop, bool& stopped)
@@ -79,7 +87,7 @@ int DataSync(int fd, const StopRequest& stop, bool& stopped)
                                   SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
                 != 0) {
                 // A file system that cannot flush a range flushes it all below.
-                if (errno != EINVAL && errno != ENOSYS && errno != ESPIPE && errno != EOPNOTSUPP)
+                if (!CannotFlushRanges(errno))
                     return errno;
                 break;
             }
@@ -500,7 +508,7 @@ void CFile::WriteBehind()
         if (result != 0) {
             // A file system without ranges to flush leaves it all to the
             // final flush. Any other error is the disk's, reported here only.
-            if (errno == EINVAL || errno == ENOSYS || errno == ESPIPE || errno == EOPNOTSUPP) {
+            if (CannotFlushRanges(errno)) {
                 m_writeBehind = false;
                 return;
             }
