@@ -4,9 +4,8 @@
 //
 // Why a thread: a block that is not cached comes straight from the disk
 // (platform/File.h), one block a request, in about half the time its
-// hashing takes, and a cached
-// one is copied out of the page cache, both while the block before is
-// hashed. Where the file system refuses direct reads, the system is also
+// hashing takes, and a cached one is copied out of the page cache, both
+// while the block before is hashed. Where the file system refuses direct reads, the system is also
 // asked to read ahead of the thread. Why not for compare: it only
 // reads, so there is nothing to overlap, and handing each block across
 // threads made it slower on cached files. The reads stay those the computing
