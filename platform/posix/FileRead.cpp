@@ -1,0 +1,280 @@
+// Reading: each block is taken from the page cache where it is cached, and
+// straight from the disk where it is not, a few MiB a request handed out block
+// by block, leaving the cache as it was found.
+#include "platform/File.h"
+
+#include "platform/FileFaults.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// Direct reads need their buffer, length and file position on multiples of
+// the device's block; every block size in use divides 4096.
+constexpr std::size_t kDirectAlignment = 4096;
+// The longest read that is checked against the page cache, in pages: the
+// answer fits on the stack.
+constexpr std::size_t kMaxCheckedPages = 256;
+
+// Where none of it is cached, this much is read in one request and handed
+// out block by block: two files compared a block of each in turn went from
+// 663-746 MB/s in requests of 320 KiB to 980-990 in requests of 3.75 MiB,
+// which a virtual disk serves in about the time of a short one. A whole
+// number of the operations' 320 KiB blocks, so that a chunk ends where a
+// block does.
+constexpr std::size_t kChunkBytes = 12 * 327680;
+
+bool IsAligned(std::uint64_t value)
+{
+    return value % kDirectAlignment == 0;
+}
+
+std::size_t PageSize()
+{
+    static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return page;
+}
+
+// How many pages of the range are cached, as the kernel says in one call
+// (cachestat, Linux 6.5 on): a tenth of a microsecond, where mapping the range
+// to ask mincore costs 6 to 14, a tenth of the time a block takes to copy from
+// the cache. -1 when it cannot say.
+std::int64_t CachedPageCount(int fd, off_t start, std::size_t length)
+{
+#if defined(SYS_cachestat)
+    constexpr long kCachestat = SYS_cachestat;
+#elif defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__) || defined(__riscv)
+    constexpr long kCachestat = 451;
+#else
+    constexpr long kCachestat = -1;
+#endif
+    if (kCachestat < 0)
+        return -1;
+    struct {
+        std::uint64_t offset;
+        std::uint64_t length;
+    } range{static_cast<std::uint64_t>(start), length};
+    struct {
+        std::uint64_t cached;
+        std::uint64_t dirty;
+        std::uint64_t writeback;
+        std::uint64_t evicted;
+        std::uint64_t recentlyEvicted;
+    } stat{};
+    if (::syscall(kCachestat, fd, &range, &stat, 0) != 0)
+        return -1;
+    return static_cast<std::int64_t>(stat.cached);
+}
+
+// Whether every page of the range is in the page cache, with cached[i] saying
+// it of the range's i-th page when not; true when that cannot be known, so
+// that the read goes through the cache as any other would.
+bool AllPagesCached(int fd, off_t at, std::size_t count, unsigned char cached[kMaxCheckedPages])
+{
+    const std::size_t page = PageSize();
+    const off_t start = at - static_cast<off_t>(static_cast<std::size_t>(at) % page);
+    const std::size_t length = static_cast<std::size_t>(at - start) + count;
+    const std::size_t pages = (length + page - 1) / page;
+    if (pages > kMaxCheckedPages)
+        return true;
+    const std::int64_t counted = CachedPageCount(fd, start, length);
+    if (counted == static_cast<std::int64_t>(pages))
+        return true;
+    if (counted == 0) {
+        std::fill(cached, cached + pages, 0);
+        return false;
+    }
+    // Mapping a file reads none of it; mincore then tells which pages are cached.
+    void* const map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, start);
+    if (map == MAP_FAILED)
+        return true;
+    const bool known = ::mincore(map, length, cached) == 0;
+    ::munmap(map, length);
+    return !known || std::all_of(cached, cached + pages, [](unsigned char bits) { return (bits & 1) != 0; });
+}
+
+// Drops from the page cache the pages of the range that cached says were not
+// there before it was read.
+void ForgetPages(int fd, off_t at, std::size_t count, const unsigned char cached[kMaxCheckedPages])
+{
+    const auto page = static_cast<off_t>(PageSize());
+    const off_t start = at - at % page;
+    const auto pages = static_cast<std::size_t>((at + static_cast<off_t>(count) + page - 1 - start) / page);
+    for (std::size_t i = 0; i < pages && i < kMaxCheckedPages;) {
+        std::size_t end = i;
+        while (end < pages && end < kMaxCheckedPages && (cached[end] & 1) == 0)
+            ++end;
+        if (end > i)
+            ::posix_fadvise(fd, start + static_cast<off_t>(i) * page, static_cast<off_t>(end - i) * page,
+                            POSIX_FADV_DONTNEED);
+        i = end + 1;
+    }
+}
+
+} // namespace
+
+std::size_t CFile::ReadFully(void* buffer, std::size_t count)
+{
+    std::size_t done = 0;
+    if (ReadFromChunk(buffer, count, done))
+        return done;
+    auto* at = static_cast<char*>(buffer);
+    unsigned char cachedPages[kMaxCheckedPages];
+    const ReadRoute route = RouteRead(buffer, count, cachedPages);
+    if (route == ReadRoute::Direct && FillChunk() && ReadFromChunk(buffer, count, done))
+        return done;
+    // A file system that refused the chunk refuses every direct read of the file.
+    bool direct = route == ReadRoute::Direct && m_directPossible;
+    while (done < count) {
+        const int fault = direct ? TakeFileFault(FileCall::DirectRead) : 0;
+        const ssize_t n = fault != 0 ? (errno = fault, -1) : ::read(m_fd, at + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            // A file system that takes the flag but refuses the read itself
+            // has every read of this file go through the page cache.
+            if (direct && errno == EINVAL) {
+                m_directPossible = false;
+                direct = false;
+                SetReadsDirect(false);
+                continue;
+            }
+            throw CFileException(CFileException::readError, m_path, errno);
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+        // A direct read falls short only at the end of the file; what may
+        // follow is no longer aligned.
+        if (direct && !IsAligned(done)) {
+            direct = false;
+            SetReadsDirect(false);
+        }
+    }
+    if (route == ReadRoute::Passing && done > 0) {
+        const off_t end = ::lseek(m_fd, 0, SEEK_CUR);
+        if (end >= 0)
+            ForgetPages(m_fd, end - static_cast<off_t>(done), done, cachedPages);
+    }
+    return done;
+}
+
+void CFile::ReadBlockByBlock()
+{
+    m_readsChunks = false;
+}
+
+bool CFile::FillChunk()
+{
+    if (!m_readsChunks)
+        return false;
+    const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
+    if (at < 0 || CachedPageCount(m_fd, at, kChunkBytes) != 0)
+        return false;
+    if (!m_chunk.data) {
+        void* const data = std::aligned_alloc(kDirectAlignment, kChunkBytes);
+        if (data == nullptr)
+            return false;
+        m_chunk.data = {static_cast<std::byte*>(data), std::free};
+    }
+    for (;;) {
+        const int fault = TakeFileFault(FileCall::DirectRead);
+        const ssize_t n = fault != 0 ? (errno = fault, -1) : ::pread(m_fd, m_chunk.data.get(), kChunkBytes, at);
+        if (n >= 0) {
+            m_chunk.start = static_cast<std::uint64_t>(at);
+            m_chunk.length = static_cast<std::size_t>(n);
+            return true;
+        }
+        if (errno == EINTR)
+            continue;
+        // As for a direct read of one block: a refusal sends every read of
+        // the file through the page cache; any other error is the disk's.
+        if (errno == EINVAL) {
+            m_directPossible = false;
+            SetReadsDirect(false);
+            return false;
+        }
+        throw CFileException(CFileException::readError, m_path, errno);
+    }
+}
+
+bool CFile::ReadFromChunk(void* buffer, std::size_t count, std::size_t& served)
+{
+    if (m_chunk.length == 0)
+        return false;
+    const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
+    const std::uint64_t end = m_chunk.start + m_chunk.length;
+    const bool ended = m_chunk.length < kChunkBytes;
+    // Bytes past a chunk that ended short are past the end of the file it was read from.
+    if (at < 0 || static_cast<std::uint64_t>(at) < m_chunk.start || static_cast<std::uint64_t>(at) >= end
+        || (end - static_cast<std::uint64_t>(at) < count && !ended)) {
+        m_chunk.length = 0;
+        return false;
+    }
+    const auto offset = static_cast<std::size_t>(static_cast<std::uint64_t>(at) - m_chunk.start);
+    served = std::min(count, m_chunk.length - offset);
+    if (::lseek(m_fd, at + static_cast<off_t>(served), SEEK_SET) < 0)
+        throw CFileException(CFileException::readError, m_path, errno);
+    std::memcpy(buffer, m_chunk.data.get() + offset, served);
+    if (offset + served == m_chunk.length)
+        m_chunk.length = 0;
+    return true;
+}
+
+// What is in the page cache is copied from there, as fast as memory; what is
+// not comes straight from the disk into the block, with no copy through the
+// cache (there it costs two thirds of the disk's speed) and nothing left in it
+// that was not there before. A block that cannot be read so (a split whose
+// parts end off the disk's block boundaries reads the rest of its source at
+// such positions) passes through the cache, and leaves it again.
+CFile::ReadRoute CFile::RouteRead(const void* buffer, std::size_t count, unsigned char* cachedPages)
+{
+    unsigned char pages[kMaxCheckedPages];
+    unsigned char* const cached = cachedPages != nullptr ? cachedPages : pages;
+    const off_t at = m_directPossible && count > 0 ? ::lseek(m_fd, 0, SEEK_CUR) : -1;
+    if (at < 0 || AllPagesCached(m_fd, at, count, cached)) {
+        SetReadsDirect(false);
+        return ReadRoute::Cached;
+    }
+    const bool aligned = IsAligned(static_cast<std::uint64_t>(at)) && IsAligned(count)
+                         && IsAligned(reinterpret_cast<std::uintptr_t>(buffer));
+    if (aligned && SetReadsDirect(true))
+        return ReadRoute::Direct;
+    SetReadsDirect(false);
+    // Without the kernel's read-ahead: pages it read past this block would
+    // look cached to the next block's check, and stay.
+    ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_RANDOM);
+    return ReadRoute::Passing;
+}
+
+// The flag belongs to the open file, which a duplicate shares: it is asked
+// for each time, never remembered.
+bool CFile::SetReadsDirect(bool direct)
+{
+    const int flags = ::fcntl(m_fd, F_GETFL);
+    if (flags >= 0 && ((flags & O_DIRECT) != 0) == direct)
+        return true;
+    if (flags < 0 || ::fcntl(m_fd, F_SETFL, direct ? flags | O_DIRECT : flags & ~O_DIRECT) != 0) {
+        if (direct)
+            m_directPossible = false;
+        return false;
+    }
+    return true;
+}
+
+void CFile::ReadAhead(std::size_t count)
+{
+    if (m_directPossible)
+        return;
+    const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
+    if (at >= 0)
+        ::posix_fadvise(m_fd, at, static_cast<off_t>(count), POSIX_FADV_WILLNEED);
+}
