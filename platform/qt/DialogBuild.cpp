@@ -1,218 +1,25 @@
 #include "platform/Dialog.h"
 
+#include "platform/qt/Accessible.h"
 #include "platform/qt/DialogTemplate.h"
 #include "platform/qt/DialogWindow.h"
+#include "platform/qt/DropFilter.h"
+#include "platform/qt/TemplateControls.h"
 
-#include <QAccessibleWidget>
+#include <QAccessible>
 #include <QApplication>
-#include <QComboBox>
-#include <QDir>
-#include <QDropEvent>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGroupBox>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QToolButton>
-#include <QUrl>
-#include <QVBoxLayout>
 
-#include <algorithm>
-#include <iterator>
 #include <optional>
 
 namespace {
-
-// The up-down control without a buddy: two arrows that report a change of
-// position, -1 for up and +1 for down, and leave the number to the dialog.
-class SpinArrows : public QWidget {
-    Q_OBJECT
-public:
-    explicit SpinArrows(QWidget* parent) : QWidget(parent)
-    {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        for (const auto& [arrow, delta] : {std::pair{Qt::UpArrow, -1}, std::pair{Qt::DownArrow, 1}}) {
-            auto* button = new QToolButton(this);
-            button->setArrowType(arrow);
-            button->setAutoRepeat(true);
-            button->setFocusPolicy(Qt::NoFocus);
-            button->setObjectName(delta < 0 ? "up" : "down");
-            button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-            QObject::connect(button, &QToolButton::clicked, this, [this, delta = delta] { Report(delta); });
-            layout->addWidget(button);
-        }
-        setFocusPolicy(Qt::ClickFocus);
-    }
-
-    std::function<void(int)> onDelta;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Up)
-            Report(-1);
-        else if (event->key() == Qt::Key_Down)
-            Report(1);
-        else
-            QWidget::keyPressEvent(event);
-    }
-
-private:
-    void Report(int delta)
-    {
-        if (onDelta)
-            onDelta(delta);
-    }
-};
-
-// The single-selection list box: its selection follows the focus frame. The
-// toolkit's list leaves a focus frame that arrived by Tab unselected, and a
-// key that keeps the frame where it is (Home on the first item) selects
-// nothing, so the buttons that act on the selection would find none.
-class ListBox : public QListWidget {
-public:
-    explicit ListBox(QWidget* parent) : QListWidget(parent)
-    {
-        setSelectionMode(QAbstractItemView::SingleSelection);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        static constexpr int kMoves[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp,
-                                         Qt::Key_PageDown};
-        if (std::find(std::begin(kMoves), std::end(kMoves), event->key()) == std::end(kMoves)) {
-            QListWidget::keyPressEvent(event);
-            return;
-        }
-        // Without a focus frame the keys start from the first item, not onto it.
-        if (!currentIndex().isValid() && count() > 0)
-            selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
-        QListWidget::keyPressEvent(event);
-        if (currentIndex().isValid() && !selectionModel()->isSelected(currentIndex()))
-            selectionModel()->setCurrentIndex(currentIndex(), QItemSelectionModel::ClearAndSelect);
-    }
-};
-
-// A static of a template, for assistive technology to tell from the toolkit's labels.
-class StaticText : public QLabel {
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-};
-
-// A combo box of a template, for assistive technology to name by its label.
-class ComboBox : public QComboBox {
-    Q_OBJECT
-public:
-    using QComboBox::QComboBox;
-};
-
-// A static that the dialog marks as a link, named by the address it shows.
-class LinkAccessible : public QAccessibleWidget {
-public:
-    explicit LinkAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return static_cast<QLabel*>(widget())->text();
-        return QAccessibleWidget::text(t);
-    }
-};
-
-// The toolkit names a combo box by its current item and leaves its label to
-// a relation, which one label cannot give the three fields it names here.
-class ComboAccessible : public QAccessibleWidget {
-public:
-    explicit ComboAccessible(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return static_cast<QComboBox*>(widget())->currentText();
-        return QAccessibleWidget::text(t);
-    }
-};
-
-// Asked before the toolkit's own, by the most derived class first.
-QAccessibleInterface* AccessibleFor(const QString&, QObject* object)
-{
-    if (auto* spin = qobject_cast<SpinArrows*>(object))
-        return new QAccessibleWidget(spin, QAccessible::SpinBox);
-    if (auto* combo = qobject_cast<ComboBox*>(object))
-        return new ComboAccessible(combo);
-    if (auto* label = qobject_cast<StaticText*>(object); label && label->property(kLinkProperty).toBool())
-        return new LinkAccessible(label);
-    return nullptr;
-}
-
-// The local paths of what a file manager drags, when they are what the
-// control takes; cleaned as the choosers give them, without a trailing '/'.
-std::optional<std::vector<std::string>> DroppedPaths(const QMimeData* data, DropKind kind)
-{
-    if (data == nullptr || !data->hasUrls())
-        return std::nullopt;
-    const QList<QUrl> urls = data->urls();
-    if (urls.isEmpty() || (kind != DropKind::Files && urls.size() != 1))
-        return std::nullopt;
-    std::vector<std::string> paths;
-    for (const QUrl& url : urls) {
-        if (!url.isLocalFile())
-            return std::nullopt;
-        const QFileInfo info(url.toLocalFile());
-        if (!info.exists() || info.isDir() != (kind == DropKind::Folder))
-            return std::nullopt;
-        paths.push_back(QDir::cleanPath(info.absoluteFilePath()).toStdString());
-    }
-    return paths;
-}
-
-// Takes the files a dialog maps for its control and refuses every other
-// drop there, the toolkit's own text drops included. A drop is a copy: a
-// file manager told of a move would remove the files.
-class DropFilter : public QObject {
-public:
-    DropFilter(QWidget* target, DropKind kind, std::function<void(const std::vector<std::string>&)> handler)
-        : QObject(target), m_kind(kind), m_handler(std::move(handler))
-    {
-        target->setAcceptDrops(true);
-        target->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove && event->type() != QEvent::Drop)
-            return false;
-        auto* drop = static_cast<QDropEvent*>(event);
-        const std::optional<std::vector<std::string>> paths = DroppedPaths(drop->mimeData(), m_kind);
-        if (!paths || !(drop->possibleActions() & Qt::CopyAction)) {
-            drop->ignore();
-            return true;
-        }
-        drop->setDropAction(Qt::CopyAction);
-        drop->accept();
-        if (event->type() == QEvent::Drop)
-            m_handler(*paths);
-        return true;
-    }
-
-private:
-    const DropKind m_kind;
-    const std::function<void(const std::vector<std::string>&)> m_handler;
-};
 
 // The name a label gives the field it stands before: its text without the
 // colon, half- or full-width, that ends it.
@@ -522,5 +329,3 @@ void CDialog::EndDialog(int result)
     if (m_window != nullptr)
         m_window->done(result);
 }
-
-#include "DialogBuild.moc"

@@ -1,0 +1,59 @@
+#include "platform/qt/DropFilter.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+#include <optional>
+
+namespace {
+
+// The local paths of what a file manager drags, when they are what the
+// control takes; cleaned as the choosers give them, without a trailing '/'.
+std::optional<std::vector<std::string>> DroppedPaths(const QMimeData* data, DropKind kind)
+{
+    if (data == nullptr || !data->hasUrls())
+        return std::nullopt;
+    const QList<QUrl> urls = data->urls();
+    if (urls.isEmpty() || (kind != DropKind::Files && urls.size() != 1))
+        return std::nullopt;
+    std::vector<std::string> paths;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            return std::nullopt;
+        const QFileInfo info(url.toLocalFile());
+        if (!info.exists() || info.isDir() != (kind == DropKind::Folder))
+            return std::nullopt;
+        paths.push_back(QDir::cleanPath(info.absoluteFilePath()).toStdString());
+    }
+    return paths;
+}
+
+} // namespace
+
+DropFilter::DropFilter(QWidget* target, DropKind kind, std::function<void(const std::vector<std::string>&)> handler)
+    : QObject(target), m_kind(kind), m_handler(std::move(handler))
+{
+    target->setAcceptDrops(true);
+    target->installEventFilter(this);
+}
+
+bool DropFilter::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove && event->type() != QEvent::Drop)
+        return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    const std::optional<std::vector<std::string>> paths = DroppedPaths(drop->mimeData(), m_kind);
+    if (!paths || !(drop->possibleActions() & Qt::CopyAction)) {
+        drop->ignore();
+        return true;
+    }
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (event->type() == QEvent::Drop)
+        m_handler(*paths);
+    return true;
+}
