@@ -4,7 +4,7 @@
 #include "checksum/ChecksumDlg.h"
 #include "compare/CompareDlg.h"
 #include "core/Catalogue.h"
-#include "app/OperationDlg.h"
+#include "operationdlg/OperationDlg.h"
 #include "join/JoinDlg.h"
 #include "split/SplitDlg.h"
 

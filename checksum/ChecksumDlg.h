@@ -1,7 +1,7 @@
 // The dialog in which a file's MD5 digest is computed and shown.
 #pragma once
 
-#include "app/OperationDlg.h"
+#include "operationdlg/OperationDlg.h"
 #include "res/DialogIds.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 // The dialog in which two files are compared byte for byte.
 #pragma once
 
-#include "app/OperationDlg.h"
+#include "operationdlg/OperationDlg.h"
 #include "res/DialogIds.h"
 
 #include <string>

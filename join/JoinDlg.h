@@ -1,7 +1,7 @@
 // The dialog in which an ordered list of files is joined into one.
 #pragma once
 
-#include "app/OperationDlg.h"
+#include "operationdlg/OperationDlg.h"
 #include "res/DialogIds.h"
 
 #include <string>

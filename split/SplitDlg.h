@@ -2,7 +2,7 @@
 // as a number and a unit.
 #pragma once
 
-#include "app/OperationDlg.h"
+#include "operationdlg/OperationDlg.h"
 #include "res/DialogIds.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "app/AboutDlg.h"
 #include "app/PartwrightDlg.h"
-#include "app/OperationDlg.h"
+#include "operationdlg/OperationDlg.h"
 #include "platform/Shell.h"
 #include "tests/support/UiSupport.h"
 

@@ -1,4 +1,4 @@
-#include "app/OperationDlg.h"
+#include "operationdlg/OperationDlg.h"
 
 #include "core/Catalogue.h"
 #include "core/Protocol.h"

@@ -1,0 +1,38 @@
+# Fails when a file includes a header of a folder above its own. The folders,
+# top first; the operations share a level and may include one another.
+#   cmake -DROOT=<source tree> -P LayerCheck.cmake
+set(levels app split,join,compare,checksum operationdlg core platform res)
+
+set(level 0)
+foreach(folders IN LISTS levels)
+    string(REPLACE "," ";" folders "${folders}")
+    foreach(folder IN LISTS folders)
+        set(level_of_${folder} ${level})
+    endforeach()
+    math(EXPR level "${level} + 1")
+endforeach()
+
+set(wrong "")
+foreach(folders IN LISTS levels)
+    string(REPLACE "," ";" folders "${folders}")
+    foreach(folder IN LISTS folders)
+        file(GLOB_RECURSE files "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp" "${ROOT}/${folder}/*.h.in")
+        foreach(file IN LISTS files)
+            file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
+            foreach(line IN LISTS includes)
+                string(REGEX REPLACE "^[^\"]*\"([^\"/]+)/.*$" "\\1" target "${line}")
+                if(DEFINED level_of_${target} AND level_of_${target} LESS level_of_${folder})
+                    file(RELATIVE_PATH name "${ROOT}" "${file}")
+                    string(STRIP "${line}" line)
+                    list(APPEND wrong "${name} (${folder}) includes a folder above it: ${line}")
+                endif()
+            endforeach()
+        endforeach()
+    endforeach()
+endforeach()
+
+if(wrong)
+    list(JOIN wrong "\n" text)
+    message(FATAL_ERROR "${text}")
+endif()
+message(STATUS "every include runs down the folders")
