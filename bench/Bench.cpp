@@ -35,8 +35,9 @@ struct Operation {
     std::vector<std::string> inputs;
     std::function<int(CountingWindow&)> ours; // returns progress messages
     std::string theirs;                       // a shell command
-    // The same work at the machine's limit, with the inputs cold or warm.
-    std::function<void(bool cold)> limit;
+    // The seconds of the same work at the machine's limit, with the inputs
+    // cold or warm.
+    std::function<double(bool cold)> limit;
     // The least acceptable ratio of ours over the limit.
     double limitTarget;
     std::function<void()> cleanUp;
@@ -118,7 +119,7 @@ Measured Measure(const Operation& op, int rounds)
                     timings.theirsCachedMB.push_back(cachedMB());
                     break;
                 default:
-                    timings.limit.push_back(Seconds([&] { op.limit(cold); }));
+                    timings.limit.push_back(op.limit(cold));
                     break;
                 }
             }
@@ -224,9 +225,9 @@ int main(int argc, char* argv[])
     };
 
     const auto copyLimit = [](const std::vector<std::string>& inputs, const std::string& output) {
-        return [inputs, output](bool cold) { CopyAtDiskSpeed(inputs, output, cold); };
+        return [inputs, output](bool cold) { return CopyAtDiskSpeed(inputs, output, cold); };
     };
-    const auto hashLimit = [&](bool) { HashOnOneCore(options.size); };
+    const auto hashLimit = [&](bool) { return Seconds([&] { HashOnOneCore(options.size); }); };
     const std::vector<Operation> operations{
         {.name = "split",
          .inputs = {source},
@@ -280,7 +281,10 @@ int main(int argc, char* argv[])
                  return window.progress;
              },
          .theirs = "cmp -s '" + source + "' '" + copy + "'",
-         .limit = [&](bool cold) { cold ? ReadFromDisk({source, copy}) : ReadSideBySide({source, copy}); },
+         .limit =
+             [&](bool cold) {
+                 return Seconds([&] { cold ? ReadFromDisk({source, copy}) : ReadSideBySide({source, copy}); });
+             },
          .limitTarget = 0.80,
          .cleanUp = [] {}},
         {.name = "md5 vs md5sum",
@@ -312,9 +316,9 @@ int main(int argc, char* argv[])
         std::fflush(stdout);
     }
 
-    std::printf("\nlimit: the same work at the machine's limit (split, join: copying the input to one new file "
-                "in 4 MiB requests,\nwritten past the page cache and flushed, and read from the cache, or cold, "
-                "past it; compare cold: reading\nboth files from the disk past the page cache, warm: reading both "
+    std::printf("\nlimit: the same work at the machine's limit (split, join: the fastest of three copies of the input to "
+                "one new file,\nflushed: 4 MiB direct writes four in flight, 4 MiB writes through the cache, the "
+                "kernel's copy; read\nfrom the cache, or cold, past it; compare cold: reading\nboth files from the disk past the page cache, warm: reading both "
                 "side by side from the cache; md5: one core's MD5)\n/theirs, /limit: medians of the per-round "
                 "ratios of ours over them, with their range\ncached MB: what a run left in the page cache that "
                 "was not there before it, ours / theirs\n");

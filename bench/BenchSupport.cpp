@@ -12,11 +12,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -250,35 +252,149 @@ void HashOnOneCore(std::uint64_t bytes)
     });
 }
 
-void CopyAtDiskSpeed(const std::vector<std::string>& inputs, const std::string& output, bool cold)
+namespace {
+
+// A new file, as the operations write: rewriting one in place would first
+// free what it held.
+int CreateOutput(const std::string& output, int flags)
 {
-    InChild("copying", [&] {
-        AlignedBuffer buffer(kLargeRequest);
-        // A new file, as the operations write: rewriting one in place would
-        // first free what it held.
-        ::unlink(output.c_str());
-        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_DIRECT | O_CLOEXEC, 0644);
-        if (out < 0)
+    ::unlink(output.c_str());
+    return ::open(output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | flags, 0644);
+}
+
+// Reads fd at offset into buffer until it is full or the file ends.
+ssize_t ReadAt(int fd, char* buffer, std::size_t count, off_t offset)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd, buffer + done, count - done, offset + static_cast<off_t>(done));
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+bool IsAligned(std::uint64_t value)
+{
+    return value % 4096 == 0;
+}
+
+// Requests of 4 MiB, each read and written by one of four threads, so that
+// the disk always has several writes (and, cold, reads) queued: straight to
+// the disk where the request lies on its blocks, through the cache where not.
+bool CopyDirectInFlight(const std::vector<std::string>& inputs, const std::string& output, bool cold)
+{
+    constexpr int kInFlight = 4;
+    const int direct = CreateOutput(output, O_DIRECT);
+    const int buffered = ::open(output.c_str(), O_WRONLY | O_CLOEXEC);
+    struct Request {
+        int in;
+        off_t from;
+        off_t to;
+    };
+    std::vector<Request> requests;
+    std::vector<int> fds;
+    off_t to = 0;
+    for (const std::string& path : inputs) {
+        const int in = ::open(path.c_str(), O_RDONLY | (cold ? O_DIRECT : 0) | O_CLOEXEC);
+        struct stat st {};
+        if (in < 0 || ::fstat(in, &st) != 0)
             return false;
-        // A request off the disk's blocks (a short read at an end) goes through the cache.
-        const auto buffered = [](int fd) { return ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_DIRECT) == 0; };
-        for (const std::string& path : inputs) {
-            const int in = ::open(path.c_str(), O_RDONLY | (cold ? O_DIRECT : 0) | O_CLOEXEC);
-            if (in < 0)
-                return false;
-            ssize_t n = 0;
-            while ((n = ::read(in, buffer.data, kLargeRequest)) > 0) {
-                if (n % 4096 != 0 && !(buffered(in) && buffered(out)))
-                    return false;
-                if (::write(out, buffer.data, static_cast<std::size_t>(n)) != n)
-                    return false;
+        fds.push_back(in);
+        for (off_t from = 0; from < st.st_size; from += kLargeRequest, to += kLargeRequest)
+            requests.push_back({in, from, to});
+        to -= (kLargeRequest - st.st_size % kLargeRequest) % kLargeRequest;
+    }
+    std::atomic<std::size_t> next = 0;
+    std::atomic<bool> failed = direct < 0 || buffered < 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kInFlight; ++t) {
+        threads.emplace_back([&] {
+            AlignedBuffer buffer(kLargeRequest);
+            for (std::size_t k = next++; k < requests.size() && !failed; k = next++) {
+                const Request& request = requests[k];
+                const ssize_t n = ReadAt(request.in, buffer.data, kLargeRequest, request.from);
+                const int out = IsAligned(static_cast<std::uint64_t>(request.to)) && IsAligned(static_cast<std::uint64_t>(n))
+                    ? direct
+                    : buffered;
+                if (n < 0 || ::pwrite(out, buffer.data, static_cast<std::size_t>(n), request.to) != n)
+                    failed = true;
             }
-            ::close(in);
-            if (n < 0)
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const int fd : fds)
+        ::close(fd);
+    const bool flushed = !failed && ::fdatasync(direct) == 0;
+    return flushed && ::close(direct) == 0 && ::close(buffered) == 0;
+}
+
+// Requests of 4 MiB written through the page cache and flushed once at the end.
+bool CopyThroughCache(const std::vector<std::string>& inputs, const std::string& output, bool cold)
+{
+    AlignedBuffer buffer(kLargeRequest);
+    const int out = CreateOutput(output, 0);
+    if (out < 0)
+        return false;
+    for (const std::string& path : inputs) {
+        const int in = ::open(path.c_str(), O_RDONLY | (cold ? O_DIRECT : 0) | O_CLOEXEC);
+        if (in < 0)
+            return false;
+        ssize_t n = 0;
+        for (off_t at = 0; (n = ReadAt(in, buffer.data, kLargeRequest, at)) > 0; at += n) {
+            if (::write(out, buffer.data, static_cast<std::size_t>(n)) != n)
                 return false;
         }
-        return ::fdatasync(out) == 0 && ::close(out) == 0;
-    });
+        ::close(in);
+        if (n < 0)
+            return false;
+    }
+    return ::fdatasync(out) == 0 && ::close(out) == 0;
+}
+
+// The kernel's own copy, page by page through the cache, flushed at the end.
+bool CopyInKernel(const std::vector<std::string>& inputs, const std::string& output, bool)
+{
+    const int out = CreateOutput(output, 0);
+    if (out < 0)
+        return false;
+    for (const std::string& path : inputs) {
+        const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0)
+            return false;
+        ssize_t n = 0;
+        while ((n = ::copy_file_range(in, nullptr, out, nullptr, kLargeRequest, 0)) > 0) {
+        }
+        ::close(in);
+        if (n < 0)
+            return false;
+    }
+    return ::fdatasync(out) == 0 && ::close(out) == 0;
+}
+
+} // namespace
+
+double CopyAtDiskSpeed(const std::vector<std::string>& inputs, const std::string& output, bool cold)
+{
+    static constexpr std::pair<const char*, bool (*)(const std::vector<std::string>&, const std::string&, bool)>
+        kWays[] = {{"copying with direct writes in flight", CopyDirectInFlight},
+                   {"copying through the cache", CopyThroughCache},
+                   {"copying in the kernel", CopyInKernel}};
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k < std::size(kWays); ++k) {
+        // Every way starts from the inputs as the caller prepared them.
+        if (k > 0) {
+            ::unlink(output.c_str());
+            Prepare(inputs, cold);
+        }
+        const auto& [what, copy] = kWays[k];
+        best = std::min(best, Seconds([&] { InChild(what, [&] { return copy(inputs, output, cold); }); }));
+    }
+    return best;
 }
 
 std::vector<std::string> SplitAndFlush(const std::string& source, const std::string& basePath,

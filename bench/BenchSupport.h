@@ -58,12 +58,13 @@ void ReadSideBySide(const std::vector<std::string>& paths);
 // Hashes bytes with MD5 on one core, a block of the operations' size at a
 // time, from memory.
 void HashOnOneCore(std::uint64_t bytes);
-// Copies the inputs, one after the other, to a new file at output in
-// requests of 4 MiB, read from the page cache or, cold, straight from the
-// disk, and written straight to it (O_DIRECT), then flushes it, as
-// `dd bs=4M oflag=direct conv=fdatasync` (and `iflag=direct`) does: the
-// disk's own speed, with no cost of the page cache in it.
-void CopyAtDiskSpeed(const std::vector<std::string>& inputs, const std::string& output, bool cold);
+// Copies the inputs, one after the other, to a new file at output and
+// flushes it, in each of the ways the disk may write fastest: 4 MiB requests
+// written straight to the disk (O_DIRECT) with four in flight; 4 MiB
+// requests written through the page cache and flushed at the end; the
+// kernel's own copy. Reads come from the page cache or, cold, straight from
+// the disk. Returns the seconds of the fastest: the disk's own speed.
+double CopyAtDiskSpeed(const std::vector<std::string>& inputs, const std::string& output, bool cold);
 
 // Splits source with the split engine into basePath.0001 and on, as many parts
 // of partSize as it takes, and flushes them; returns the parts' paths.
