@@ -161,8 +161,9 @@ TEST_F(CommandLineTest, ChecksumTakesAnAlgorithmAndAnExpectedDigestOrList)
         EXPECT_EQ(commandLine.command, Command::Checksum);
         EXPECT_EQ(commandLine.files, std::vector<std::string>{dir / "a"});
         ASSERT_EQ(commandLine.algorithm.has_value(), c.algorithm != nullptr);
-        if (commandLine.algorithm)
+        if (commandLine.algorithm) {
             EXPECT_STREQ(NamesOf(*commandLine.algorithm).option, c.algorithm);
+        }
         EXPECT_EQ(commandLine.expected, In(c.expected));
     }
     const CommandLine check = ParseCommandLine(In(std::vector<std::string>{"--check", "@b"}));
