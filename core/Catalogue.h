@@ -52,6 +52,7 @@ enum CatalogueId : int {
     IDS_VERSION = 150,
     IDS_OPERATION_FAILED = 151,
     IDS_NO_DISPLAY = 152,
+    IDS_NAME_UNCLEAR = 153,
 };
 
 // The text of a number, or the empty text when the catalogue has no such number.

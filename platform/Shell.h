@@ -38,8 +38,10 @@ bool DisplayAvailable();
 [[noreturn]] void ExitProgram(int code);
 
 // filter is in the class library's syntax: "label|pattern|...||"; an empty
-// pattern lists every file. Returns false when the person cancels. Without
-// mustExist a new name may be typed.
+// pattern lists every file. Returns false when the person cancels, or when a
+// name chosen shows in the chooser as another's in its folder does (on Linux,
+// names that are not UTF-8): then path (paths) holds it as shown, else it is
+// left empty; the folder chooser too. Without mustExist a new name may be typed.
 bool ChooseOpenFile(CDialog* owner, const std::string& title, const std::string& filter, std::string& path,
                     bool mustExist = true);
 bool ChooseOpenFiles(CDialog* owner, const std::string& title, const std::string& filter,

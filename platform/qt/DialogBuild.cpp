@@ -2,6 +2,7 @@
 
 #include "platform/qt/DialogTemplate.h"
 #include "platform/qt/DialogWindow.h"
+#include "platform/qt/SystemNames.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -26,8 +27,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <optional>
+#include <system_error>
 
 namespace {
 
@@ -171,10 +174,14 @@ std::optional<std::vector<std::string>> DroppedPaths(const QMimeData* data, Drop
     for (const QUrl& url : urls) {
         if (!url.isLocalFile())
             return std::nullopt;
-        const QFileInfo info(url.toLocalFile());
-        if (!info.exists() || info.isDir() != (kind == DropKind::Folder))
+        std::filesystem::path path = std::filesystem::path(DroppedSystemPath(url)).lexically_normal();
+        std::error_code error;
+        const auto status = std::filesystem::status(path, error);
+        if (!std::filesystem::exists(status) || std::filesystem::is_directory(status) != (kind == DropKind::Folder))
             return std::nullopt;
-        paths.push_back(QDir::cleanPath(info.absoluteFilePath()).toStdString());
+        if (!path.has_filename() && path.has_relative_path())
+            path = path.parent_path();
+        paths.push_back(path.string());
     }
     return paths;
 }

@@ -3,6 +3,7 @@
 #include "platform/qt/Application.h"
 #include "platform/qt/DialogTemplate.h"
 #include "platform/qt/DialogWindow.h"
+#include "platform/qt/SystemNames.h"
 
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
@@ -213,18 +214,25 @@ bool ChooseOpenFile(CDialog* owner, const std::string& title, const std::string&
         RunFileDialog(owner, title, filter, mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (files.isEmpty())
         return false;
-    path = files.first().toStdString();
-    return true;
+    const std::optional<std::string> chosen = ChosenSystemPath(files.first());
+    path = chosen.value_or(files.first().toStdString());
+    return chosen.has_value();
 }
 
 bool ChooseOpenFiles(CDialog* owner, const std::string& title, const std::string& filter,
                      std::vector<std::string>& paths)
 {
     const QStringList files = RunFileDialog(owner, title, filter, QFileDialog::ExistingFiles);
-    paths.clear();
-    for (const QString& file : files)
-        paths.push_back(file.toStdString());
-    return !paths.empty();
+    std::vector<std::string> chosen;
+    std::vector<std::string> unclear;
+    for (const QString& file : files) {
+        if (const std::optional<std::string> path = ChosenSystemPath(file))
+            chosen.push_back(*path);
+        else
+            unclear.push_back(file.toStdString());
+    }
+    paths = unclear.empty() ? chosen : unclear;
+    return !chosen.empty() && unclear.empty();
 }
 
 bool ChooseFolder(CDialog* owner, const std::string& title, std::string& path)
@@ -232,8 +240,9 @@ bool ChooseFolder(CDialog* owner, const std::string& title, std::string& path)
     const QStringList folders = RunFileDialog(owner, title, {}, QFileDialog::Directory);
     if (folders.isEmpty())
         return false;
-    path = folders.first().toStdString();
-    return true;
+    const std::optional<std::string> chosen = ChosenSystemPath(folders.first());
+    path = chosen.value_or(folders.first().toStdString());
+    return chosen.has_value();
 }
 
 void ShellExecute(const std::string& text)
