@@ -21,7 +21,7 @@ struct Hold {
     bool waiting = false;
 };
 
-constexpr int kFileCalls = static_cast<int>(FileCall::DirectRead) + 1;
+constexpr int kFileCalls = static_cast<int>(FileCall::FlushRange) + 1;
 constexpr int kResourceCalls = static_cast<int>(ResourceCall::Memory) + 1;
 
 std::array<Fault, kFileCalls + kResourceCalls> g_faults;

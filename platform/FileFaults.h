@@ -4,7 +4,8 @@
 #pragma once
 
 // DirectRead: each read that goes straight from the disk, past the page cache.
-enum class FileCall { Open, Read, Write, Close, Lock, Flush, DirectRead };
+// FlushRange: each wait for a range of a file being written to reach the disk.
+enum class FileCall { Open, Read, Write, Close, Lock, Flush, DirectRead, FlushRange };
 // What an operation takes from the system besides its files: a thread, for
 // its job or to read a file on (failed as the system refuses a thread), and a
 // block to read into (failed as memory runs out).
