@@ -1,36 +1,20 @@
 #include "join/PartSiblings.h"
 
-#include "platform/FileSystemPath.h"
 #include "platform/Path.h"
 #include "split/SplitNames.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <system_error>
 
 namespace {
 
 // The size of a regular file, or of the one a symbolic link leads to: what a
 // join can read. None for anything else.
-std::optional<std::uintmax_t> PartSize(const std::string& path)
+std::optional<std::uint64_t> PartSize(const std::string& path)
 {
-    std::error_code error;
-    const std::filesystem::path name = FileSystemPath(path);
-    if (!std::filesystem::is_regular_file(name, error))
-        return std::nullopt;
-    const std::uintmax_t size = std::filesystem::file_size(name, error);
-    return error ? std::nullopt : std::optional(size);
-}
-
-// Anything at all under the name, a dangling symbolic link included: a join
-// there would write over it or through it. A name that cannot be looked at
-// counts as taken.
-bool AnythingAt(const std::string& path)
-{
-    std::error_code error;
-    return std::filesystem::symlink_status(FileSystemPath(path), error).type()
-        != std::filesystem::file_type::not_found;
+    const PathEntry entry = EntryAt(path);
+    return entry.kind == PathEntry::File ? std::optional(entry.size) : std::nullopt;
 }
 
 } // namespace
@@ -52,10 +36,10 @@ std::optional<PartSiblings> FindPartSiblings(const std::string& path)
     // but the last, which is no larger. Parts left from an earlier split into
     // other sizes break that, and are not taken.
     PartSiblings siblings;
-    std::optional<std::uintmax_t> first;
-    std::optional<std::uintmax_t> previous;
+    std::optional<std::uint64_t> first;
+    std::optional<std::uint64_t> previous;
     for (std::uint32_t k = 1; k <= MAX_SPLIT_PARTS && previous == first; ++k) {
-        const std::optional<std::uintmax_t> size = PartSize(PartPath(base, k));
+        const std::optional<std::uint64_t> size = PartSize(PartPath(base, k));
         if (!size || (first && *size > *first))
             break;
         if (!first)
@@ -65,6 +49,8 @@ std::optional<PartSiblings> FindPartSiblings(const std::string& path)
     }
     if (siblings.parts.size() < number)
         return std::nullopt;
+    // A join under a name where anything is, a dangling link included, would
+    // write over it or through it.
     if (!AnythingAt(base))
         siblings.destination = base;
     return siblings;

@@ -1,4 +1,5 @@
 #include "platform/Dialog.h"
+#include "platform/Path.h"
 
 #include "platform/qt/DialogTemplate.h"
 #include "platform/qt/DialogWindow.h"
@@ -30,7 +31,6 @@
 #include <filesystem>
 #include <iterator>
 #include <optional>
-#include <system_error>
 
 namespace {
 
@@ -175,9 +175,8 @@ std::optional<std::vector<std::string>> DroppedPaths(const QMimeData* data, Drop
         if (!url.isLocalFile())
             return std::nullopt;
         std::filesystem::path path = std::filesystem::path(DroppedSystemPath(url)).lexically_normal();
-        std::error_code error;
-        const auto status = std::filesystem::status(path, error);
-        if (!std::filesystem::exists(status) || std::filesystem::is_directory(status) != (kind == DropKind::Folder))
+        const PathEntry::Kind found = EntryAt(path.string()).kind;
+        if (found == PathEntry::Missing || (found == PathEntry::Folder) != (kind == DropKind::Folder))
             return std::nullopt;
         if (!path.has_filename() && path.has_relative_path())
             path = path.parent_path();
