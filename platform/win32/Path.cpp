@@ -54,9 +54,15 @@ PathEntry EntryAt(const std::string& path)
 
 bool AnythingAt(const std::string& path)
 {
-    // The entry's own attributes: a symbolic link or junction is not followed.
-    if (::GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+    // The entry itself, opened for nothing: a symbolic link or a junction is
+    // not followed, so it is found whether or not its target is there.
+    const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(handle);
         return true;
+    }
     const DWORD error = ::GetLastError();
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }

@@ -155,9 +155,12 @@ TEST(WinFileTest, ADanglingLinkAtTheJoinedNameKeepsItTaken)
     TempDir dir;
     WriteFile(dir / "d.0001", "12");
     WriteFile(dir / "d.0002", "1");
-    if (!::CreateSymbolicLinkW(Wide(dir / "d").c_str(), Wide(dir / "gone").c_str(),
-                               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
-        GTEST_SKIP() << "no symbolic link can be made here: " << ::GetLastError();
+    // Wine answers the call, but makes no link: its folder lists none.
+    const bool made = ::CreateSymbolicLinkW(Wide(dir / "d").c_str(), Wide(dir / "gone").c_str(),
+                                            SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    const auto listed = std::filesystem::directory_iterator(dir.path());
+    if (!made || std::none_of(begin(listed), end(listed), [](const auto& entry) { return entry.path().filename() == "d"; }))
+        GTEST_SKIP() << "no symbolic link can be made here";
     EXPECT_TRUE(AnythingAt(dir / "d"));
     const std::optional<PartSiblings> siblings = FindPartSiblings(dir / "d.0002");
     ASSERT_TRUE(siblings.has_value());
