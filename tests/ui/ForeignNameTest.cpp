@@ -32,8 +32,12 @@ TEST_F(ForeignNameCompareTest, TwoFilesThatShowAlikeAreCompared)
     dialog.SetDlgItemText(IDC_COMPARE_FIRST_FILE, dir / kMuller);
     dialog.SetDlgItemText(IDC_COMPARE_SECOND_FILE, dir / kMoller);
     dialog.EnableDlgItem(IDC_COMPARE_START, true);
+    // Answered from the job's box, or from one shown at once without a job.
+    std::vector<SeenBox> seen;
+    AnswerSoon(QMessageBox::Ok, seen);
     ClickButton(dialog, IDC_COMPARE_START);
-    EXPECT_EQ(AnswerBox(QMessageBox::Ok), InfoBox("The files are different!", "Prompt"));
+    EXPECT_TRUE(WaitFor([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen, std::vector<SeenBox>{InfoBox("The files are different!", "Prompt")});
     EXPECT_TRUE(WaitFor([&] { return dialog.IsDlgItemEnabled(IDC_COMPARE_START); }));
 }
 
