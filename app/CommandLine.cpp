@@ -3,10 +3,8 @@
 #include "core/Catalogue.h"
 #include "core/ChecksumList.h"
 #include "join/PartSiblings.h"
-#include "platform/FileSystemPath.h"
+#include "platform/Path.h"
 #include "platform/Shell.h"
-
-#include <system_error>
 
 namespace {
 
@@ -49,15 +47,15 @@ CommandLine Wrong(const std::string& problem)
     return {Command::Wrong, {}, problem + "\n\n" + UsageText()};
 }
 
-// Why the name cannot be given as a file the chooser would take; empty when it can.
+// Why the name cannot be given as a file the chooser would take, the name
+// written as the system's own windows write it; empty when it can.
 std::string FileProblem(const std::string& name)
 {
-    std::error_code error;
-    const auto status = std::filesystem::status(FileSystemPath(name), error);
-    if (name.empty() || !std::filesystem::exists(status))
-        return FormatString(IDS_NO_SUCH_FILE, name);
-    if (std::filesystem::is_directory(status))
-        return FormatString(IDS_FOLDER_GIVEN, name);
+    const PathEntry::Kind kind = name.empty() ? PathEntry::Missing : EntryAt(name).kind;
+    if (kind == PathEntry::Missing)
+        return FormatString(IDS_NO_SUCH_FILE, ShownPath(name));
+    if (kind == PathEntry::Folder)
+        return FormatString(IDS_FOLDER_GIVEN, ShownPath(name));
     return {};
 }
 

@@ -73,6 +73,8 @@ enum CatalogueId : int {
     IDS_USAGE_MORE_LAST = 171,
     IDS_TAKES_A_VALUE = 172,
     IDS_ONLY_WITH_CHECKSUM = 173,
+    IDS_NO_DISPLAY = 174,
+    IDS_NAME_UNCLEAR = 175,
 };
 
 // The text of a number, or the empty text when the catalogue has no such number.

@@ -1,30 +1,20 @@
 #include "join/PartSiblings.h"
 
-#include "platform/FileSystemPath.h"
 #include "platform/Path.h"
 #include "split/SplitNames.h"
 
 #include <algorithm>
 #include <cctype>
-#include <system_error>
+#include <cstdint>
 
 namespace {
 
-// A regular file, or a symbolic link to one: what a join can read.
-bool IsPart(const std::string& path)
+// The size of a regular file, or of the one a symbolic link leads to: what a
+// join can read. None for anything else.
+std::optional<std::uint64_t> PartSize(const std::string& path)
 {
-    std::error_code error;
-    return std::filesystem::is_regular_file(FileSystemPath(path), error);
-}
-
-// Anything at all under the name, a dangling symbolic link included: a join
-// there would write over it or through it. A name that cannot be looked at
-// counts as taken.
-bool AnythingAt(const std::string& path)
-{
-    std::error_code error;
-    return std::filesystem::symlink_status(FileSystemPath(path), error).type()
-        != std::filesystem::file_type::not_found;
+    const PathEntry entry = EntryAt(path);
+    return entry.kind == PathEntry::File ? std::optional(entry.size) : std::nullopt;
 }
 
 } // namespace
@@ -42,11 +32,25 @@ std::optional<PartSiblings> FindPartSiblings(const std::string& path)
     // A name that is only the number ("/folder/.0001") names no file to join into.
     if (number == 0 || base.empty() || PATH_SEPARATORS.find(base.back()) != std::string_view::npos)
         return std::nullopt;
+    // Only what one split can have written: every part the size of the first
+    // but the last, which is no larger. Parts left from an earlier split into
+    // other sizes break that, and are not taken.
     PartSiblings siblings;
-    for (std::uint32_t k = 1; k <= MAX_SPLIT_PARTS && IsPart(PartPath(base, k)); ++k)
+    std::optional<std::uint64_t> first;
+    std::optional<std::uint64_t> previous;
+    for (std::uint32_t k = 1; k <= MAX_SPLIT_PARTS && previous == first; ++k) {
+        const std::optional<std::uint64_t> size = PartSize(PartPath(base, k));
+        if (!size || (first && *size > *first))
+            break;
+        if (!first)
+            first = size;
+        previous = size;
         siblings.parts.push_back(PartPath(base, k));
+    }
     if (siblings.parts.size() < number)
         return std::nullopt;
+    // A join under a name where anything is, a dangling link included, would
+    // write over it or through it.
     if (!AnythingAt(base))
         siblings.destination = base;
     return siblings;

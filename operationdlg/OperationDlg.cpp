@@ -3,6 +3,7 @@
 #include "core/Catalogue.h"
 #include "core/Protocol.h"
 #include "platform/MessageBox.h"
+#include "platform/Path.h"
 #include "platform/Shell.h"
 
 #include <string>
@@ -105,7 +106,9 @@ bool COperationDlg::ChooseFile(std::string& path, bool mustExist)
         path = m_givenPaths->front();
         return true;
     }
-    return ChooseOpenFile(this, LoadString(IDS_CHOOSER_TITLE), LoadString(IDS_FILE_FILTER), path, mustExist);
+    path.clear();
+    return ChooseOpenFile(this, LoadString(IDS_CHOOSER_TITLE), LoadString(IDS_FILE_FILTER), path, mustExist)
+           || RefuseUnclearName(path);
 }
 
 bool COperationDlg::ChooseFiles(std::vector<std::string>& paths)
@@ -114,7 +117,16 @@ bool COperationDlg::ChooseFiles(std::vector<std::string>& paths)
         paths = *m_givenPaths;
         return true;
     }
-    return ChooseOpenFiles(this, LoadString(IDS_CHOOSER_TITLE), LoadString(IDS_FILE_FILTER), paths);
+    paths.clear();
+    return ChooseOpenFiles(this, LoadString(IDS_CHOOSER_TITLE), LoadString(IDS_FILE_FILTER), paths)
+           || RefuseUnclearName(paths.empty() ? std::string() : paths.front());
+}
+
+bool COperationDlg::RefuseUnclearName(const std::string& shown)
+{
+    if (!shown.empty())
+        ShowMessage(FormatString(IDS_NAME_UNCLEAR, ShownPath(shown)), IDS_CAPTION_ERROR, MB_ICONEXCLAMATION);
+    return false;
 }
 
 void COperationDlg::TakeFile(int fieldId, int enableId, const std::string& path)

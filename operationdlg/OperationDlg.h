@@ -51,6 +51,9 @@ protected:
     bool ChooseFile(std::string& path, bool mustExist = true);
     // Lets the person choose one file or several; false when they cancel.
     bool ChooseFiles(std::vector<std::string>& paths);
+    // Says why a name the chooser gave as shown was not taken: it shows as
+    // another's does. Nothing when the person cancelled (shown empty). False.
+    bool RefuseUnclearName(const std::string& shown);
     // Puts a chosen or dropped file's path into the edit field and enables the control.
     void TakeFile(int fieldId, int enableId, const std::string& path);
     // Takes the file the person chooses as TakeFile does.

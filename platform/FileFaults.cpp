@@ -21,11 +21,12 @@ struct Hold {
     bool waiting = false;
 };
 
-constexpr int kFileCalls = static_cast<int>(FileCall::DirectRead) + 1;
+constexpr int kFileCalls = static_cast<int>(FileCall::FlushRange) + 1;
 constexpr int kResourceCalls = static_cast<int>(ResourceCall::Memory) + 1;
 
 std::array<Fault, kFileCalls + kResourceCalls> g_faults;
 std::atomic<bool> g_numbersHidden{false};
+std::atomic<std::size_t> g_directReadLimit{0};
 Hold g_hold;
 
 Fault& FaultOf(FileCall call)
@@ -69,6 +70,7 @@ void ResetFileCalls()
         fault.count = 0;
     }
     g_numbersHidden = false;
+    g_directReadLimit = 0;
 }
 
 void HoldFileCall(FileCall call, int k)
@@ -121,6 +123,16 @@ int TakeFileFault(FileCall call)
 int TakeFileFault(ResourceCall call)
 {
     return Take(FaultOf(call));
+}
+
+void ShortenDirectReads(std::size_t bytes)
+{
+    g_directReadLimit = bytes;
+}
+
+std::size_t DirectReadLimit()
+{
+    return g_directReadLimit;
 }
 
 void HideFileNumbers()

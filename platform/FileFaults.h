@@ -3,8 +3,11 @@
 // exercised on real files.
 #pragma once
 
+#include <cstddef>
+
 // DirectRead: each read that goes straight from the disk, past the page cache.
-enum class FileCall { Open, Read, Write, Close, Lock, Flush, DirectRead };
+// FlushRange: each wait for a range of a file being written to reach the disk.
+enum class FileCall { Open, Read, Write, Close, Lock, Flush, DirectRead, FlushRange };
 // What an operation takes from the system besides its files: a thread, for
 // its job or to read a file on (failed as the system refuses a thread), and a
 // block to read into (failed as memory runs out).
@@ -28,6 +31,12 @@ int FileCallCount(ResourceCall call);
 // Called by the file layer before each call: the error to fail it with, or 0.
 int TakeFileFault(FileCall call);
 int TakeFileFault(ResourceCall call);
+
+// From now on, until the calls are reset, each direct read returns at most
+// bytes, as FUSE in direct I/O mode, a network file system or a signal may
+// have it; 0: as many as asked for.
+void ShortenDirectReads(std::size_t bytes);
+std::size_t DirectReadLimit();
 
 // From now on, until the calls are reset, the file system gives every file
 // the number 0, as some network redirectors do.

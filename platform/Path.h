@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,3 +26,18 @@ inline std::string ShownPath(std::string path)
 
 // True when the path names a folder that exists (a link to one included).
 bool IsFolder(const std::string& path);
+
+// What a path leads to, links followed, asked through the same calls as the
+// file layer makes (on Windows wide and long-path safe): nothing there (or
+// nothing that can be looked at), a regular file with its size, a folder, or
+// anything else.
+struct PathEntry {
+    enum Kind { Missing, File, Folder, Other } kind = Missing;
+    std::uint64_t size = 0;
+};
+PathEntry EntryAt(const std::string& path);
+
+// Whether anything at all is at the name itself, a link of any kind included,
+// dangling or not, as the entry's own attributes say; a name that cannot be
+// looked at counts as taken.
+bool AnythingAt(const std::string& path);

@@ -67,7 +67,9 @@ void CSplitDlg::OnBrowseOutputDir()
 {
     UpdateData(true);
     std::string folder;
-    if (ChooseFolder(this, LoadString(IDS_FOLDER_CHOOSER_TITLE), folder) && !folder.empty())
+    if (!ChooseFolder(this, LoadString(IDS_FOLDER_CHOOSER_TITLE), folder))
+        RefuseUnclearName(folder);
+    else if (!folder.empty())
         TakeOutputDir(folder);
 }
 

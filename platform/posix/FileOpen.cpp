@@ -6,19 +6,52 @@
 #include "platform/FileFaults.h"
 #include "platform/SystemError.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
 
-FileIdentity IdentityOf(const struct stat& st)
+// File systems whose inode numbers may repeat across files: FUSE (each one
+// numbers as it likes), CIFS and SMB shares that span volumes, 9p.
+bool NumbersRepeat(int fd)
 {
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), {}};
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    constexpr unsigned long kRepeating[] = {0x65735546 /* FUSE */, 0xFF534D42 /* CIFS */, 0xFE534D42 /* SMB2 */,
+                                            0x517B /* SMB */, 0x01021997 /* 9p */};
+    return std::find(std::begin(kRepeating), std::end(kRepeating), static_cast<unsigned long>(fs.f_type))
+        != std::end(kRepeating);
+}
+
+// The path the system resolves the open file to; empty when it cannot say.
+std::string FinalPath(int fd)
+{
+    char path[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), path, sizeof path);
+    return length > 0 && static_cast<std::size_t>(length) < sizeof path ? std::string(path, length) : std::string();
+}
+
+// The device and the inode; where the number tells nothing (a file system
+// known to repeat them), the final path of the open file as well.
+FileIdentity IdentityOf(int fd, const struct stat& st)
+{
+    FileIdentity identity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), {}};
+    if (FileNumbersHidden())
+        identity.inode = 0;
+    if (identity.inode == 0 || NumbersRepeat(fd))
+        identity.finalPath = FinalPath(fd);
+    return identity;
 }
 
 // The strongest lock the file system gives: exclusive, or shared where it
@@ -162,7 +195,7 @@ FileIdentity CFile::GetIdentity() const
     struct stat st {};
     if (::fstat(m_fd, &st) != 0)
         throw CFileException(CFileException::readError, m_path, errno);
-    return IdentityOf(st);
+    return IdentityOf(m_fd, st);
 }
 
 void CFile::Close()
@@ -187,9 +220,14 @@ void CFile::Abort()
 
 bool GetFileIdentity(const std::string& path, FileIdentity& identity)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
+    // Opened for nothing but asking: no lock is kept out, no FIFO waits.
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    identity = IdentityOf(st);
-    return true;
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
+    if (known)
+        identity = IdentityOf(fd, st);
+    ::close(fd);
+    return known;
 }

@@ -32,6 +32,14 @@ constexpr std::size_t kMaxCheckedPages = 256;
 // block does.
 constexpr std::size_t kChunkBytes = 12 * 327680;
 
+// How much a direct read asks for: all that is wanted, but where a test has
+// the file system answer short.
+std::size_t DirectReadLength(std::size_t wanted)
+{
+    const std::size_t limit = DirectReadLimit();
+    return limit != 0 ? std::min(wanted, limit) : wanted;
+}
+
 bool IsAligned(std::uint64_t value)
 {
     return value % kDirectAlignment == 0;
@@ -135,7 +143,8 @@ std::size_t CFile::ReadFully(void* buffer, std::size_t count)
     bool direct = route == ReadRoute::Direct && m_directPossible;
     while (done < count) {
         const int fault = direct ? TakeFileFault(FileCall::DirectRead) : 0;
-        const ssize_t n = fault != 0 ? (errno = fault, -1) : ::read(m_fd, at + done, count - done);
+        const ssize_t n = fault != 0 ? (errno = fault, -1)
+                                     : ::read(m_fd, at + done, direct ? DirectReadLength(count - done) : count - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -152,8 +161,8 @@ std::size_t CFile::ReadFully(void* buffer, std::size_t count)
         if (n == 0)
             break;
         done += static_cast<std::size_t>(n);
-        // A direct read falls short only at the end of the file; what may
-        // follow is no longer aligned.
+        // Short off the disk's block boundary (at the end of the file, or
+        // as a file system answered): what follows is no longer aligned.
         if (direct && !IsAligned(done)) {
             direct = false;
             SetReadsDirect(false);
@@ -185,25 +194,43 @@ bool CFile::FillChunk()
             return false;
         m_chunk.data = {static_cast<std::byte*>(data), std::free};
     }
-    for (;;) {
-        const int fault = TakeFileFault(FileCall::DirectRead);
-        const ssize_t n = fault != 0 ? (errno = fault, -1) : ::pread(m_fd, m_chunk.data.get(), kChunkBytes, at);
-        if (n >= 0) {
-            m_chunk.start = static_cast<std::uint64_t>(at);
-            m_chunk.length = static_cast<std::size_t>(n);
-            return true;
-        }
-        if (errno == EINTR)
-            continue;
-        // As for a direct read of one block: a refusal sends every read of
-        // the file through the page cache; any other error is the disk's.
-        if (errno == EINVAL) {
+    // A read may bring fewer bytes than asked for short of the end (FUSE in
+    // direct I/O mode, a network file system, a signal): only one that
+    // brings none is at the end.
+    std::size_t filled = 0;
+    bool direct = true;
+    while (filled < kChunkBytes) {
+        const int fault = direct ? TakeFileFault(FileCall::DirectRead) : 0;
+        const ssize_t n = fault != 0 ? (errno = fault, -1)
+                                     : ::pread(m_fd, m_chunk.data.get() + filled, DirectReadLength(kChunkBytes - filled),
+                                               at + static_cast<off_t>(filled));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            // As for a direct read of one block: a refusal sends every read
+            // of the file through the page cache, the rest of this chunk's
+            // included; any other error is the disk's.
+            if (!direct || errno != EINVAL)
+                throw CFileException(CFileException::readError, m_path, errno);
             m_directPossible = false;
             SetReadsDirect(false);
-            return false;
+            if (filled == 0)
+                return false;
+            direct = false;
+            continue;
         }
-        throw CFileException(CFileException::readError, m_path, errno);
+        if (n == 0)
+            break;
+        filled += static_cast<std::size_t>(n);
+        // Short off the disk's block boundary: the rest can only be read through the cache.
+        if (direct && !IsAligned(filled)) {
+            direct = false;
+            SetReadsDirect(false);
+        }
     }
+    m_chunk.start = static_cast<std::uint64_t>(at);
+    m_chunk.length = filled;
+    return true;
 }
 
 bool CFile::ReadFromChunk(void* buffer, std::size_t count, std::size_t& served)

@@ -45,12 +45,24 @@ void ForgetFlushed(int fd)
 // stop is heard within one step; a long write sends them on in such steps.
 constexpr off_t kFlushStep = off_t{8} << 20;
 
-// Whether sync_file_range failed because the file system cannot flush a
-// range, rather than because the disk failed: the whole file is then left
-// to fdatasync.
+// Whether sync_file_range failed because the kernel lacks it: the whole file
+// is then left to fdatasync. Every file system takes it on a regular file, so
+// any other error is one the disk or the file system gave a write, whatever
+// its number (a FUSE file system passes on its own), and the wait that
+// returned it marked it seen: fdatasync would not report it again.
 bool CannotFlushRanges(int error)
 {
-    return error == EINVAL || error == ENOSYS || error == ESPIPE || error == EOPNOTSUPP;
+    return error == ENOSYS;
+}
+
+// Starts the range on its way to the disk and waits until it is there;
+// 0 or the error.
+int WaitForRange(int fd, off_t at, off_t count)
+{
+    if (const int fault = TakeFileFault(FileCall::FlushRange))
+        return fault;
+    const int flags = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    return ::sync_file_range(fd, at, count, flags) != 0 ? errno : 0;
 }
 
 // Puts fd's data on stable storage and returns 0 or the error. With stop, in
@@ -73,12 +85,10 @@ int DataSync(int fd, const StopRequest& stop, bool& stopped)
             // The next step goes to the disk while this one is waited for.
             if (at + kFlushStep < st.st_size)
                 ::sync_file_range(fd, at + kFlushStep, kFlushStep, SYNC_FILE_RANGE_WRITE);
-            if (::sync_file_range(fd, at, kFlushStep,
-                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
-                != 0) {
-                // A file system that cannot flush a range flushes it all below.
-                if (!CannotFlushRanges(errno))
-                    return errno;
+            if (const int error = WaitForRange(fd, at, kFlushStep)) {
+                // A kernel that cannot flush a range flushes it all below.
+                if (!CannotFlushRanges(error))
+                    return error;
                 break;
             }
             at += kFlushStep;
@@ -127,22 +137,20 @@ void CFile::WriteBehind()
     const off_t end = ::lseek(m_fd, 0, SEEK_CUR);
     auto sent = static_cast<off_t>(m_sentTo);
     while (end >= 0 && end - sent >= kFlushStep) {
-        int result = ::sync_file_range(m_fd, sent, kFlushStep, SYNC_FILE_RANGE_WRITE);
-        if (result == 0 && sent >= kFlushStep) {
-            result = ::sync_file_range(m_fd, sent - kFlushStep, kFlushStep,
-                                       SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE
-                                           | SYNC_FILE_RANGE_WAIT_AFTER);
-            if (result == 0)
+        int error = ::sync_file_range(m_fd, sent, kFlushStep, SYNC_FILE_RANGE_WRITE) != 0 ? errno : 0;
+        if (error == 0 && sent >= kFlushStep) {
+            error = WaitForRange(m_fd, sent - kFlushStep, kFlushStep);
+            if (error == 0)
                 ::posix_fadvise(m_fd, sent - kFlushStep, kFlushStep, POSIX_FADV_DONTNEED);
         }
-        if (result != 0) {
-            // A file system without ranges to flush leaves it all to the
-            // final flush. Any other error is the disk's, reported here only.
-            if (CannotFlushRanges(errno)) {
+        if (error != 0) {
+            // A kernel without ranges to flush leaves it all to the final
+            // flush. Any other error is a write's, reported here only.
+            if (CannotFlushRanges(error)) {
                 m_writeBehind = false;
                 return;
             }
-            throw CFileException(CFileException::writeError, m_path, errno);
+            throw CFileException(CFileException::writeError, m_path, error);
         }
         sent += kFlushStep;
         m_sentTo = static_cast<std::uint64_t>(sent);

@@ -20,11 +20,28 @@ QString FieldName(const std::string& label)
     return name.trimmed();
 }
 
+namespace {
+
+// The bytes a field or a list item was given, kept behind the text it shows:
+// a path that is not UTF-8 shows stray bytes as U+FFFD, and that text names
+// another file, or none.
+constexpr char kGivenBytes[] = "partwrightGivenBytes";
+constexpr int kGivenBytesRole = Qt::UserRole;
+
+// What a control was given, while it still shows what that gave; else its text.
+std::string GivenOrShown(const QVariant& given, const QString& shown)
+{
+    const QByteArray bytes = given.toByteArray();
+    return !given.isNull() && QString::fromUtf8(bytes) == shown ? bytes.toStdString() : shown.toStdString();
+}
+
+} // namespace
+
 std::string CDialog::GetDlgItemText(int id) const
 {
     QWidget* item = Find<QWidget>(id);
     if (auto* edit = qobject_cast<QLineEdit*>(item))
-        return edit->text().toStdString();
+        return GivenOrShown(edit->property(kGivenBytes), edit->text());
     if (auto* label = qobject_cast<QLabel*>(item))
         return label->text().toStdString();
     if (auto* button = qobject_cast<QAbstractButton*>(item))
@@ -38,9 +55,11 @@ void CDialog::SetDlgItemText(int id, const std::string& text)
 {
     const QString value = QString::fromStdString(text);
     QWidget* item = Find<QWidget>(id);
-    if (auto* edit = qobject_cast<QLineEdit*>(item); edit && edit->text() != value)
-        edit->setText(value);
-    else if (auto* label = qobject_cast<QLabel*>(item)) {
+    if (auto* edit = qobject_cast<QLineEdit*>(item)) {
+        edit->setProperty(kGivenBytes, QByteArray::fromStdString(text));
+        if (edit->text() != value)
+            edit->setText(value);
+    } else if (auto* label = qobject_cast<QLabel*>(item)) {
         label->setText(value);
         // The field it names is named anew.
         if (QWidget* field = label->buddy())
@@ -181,7 +200,9 @@ int CDialog::InsertString(int id, int index, const std::string& text)
         return index;
     }
     if (auto* list = Find<QListWidget>(id)) {
-        list->insertItem(index, value);
+        auto* item = new QListWidgetItem(value);
+        item->setData(kGivenBytesRole, QByteArray::fromStdString(text));
+        list->insertItem(index, item);
         return index;
     }
     return -1;
@@ -210,7 +231,7 @@ std::string CDialog::GetLBText(int id, int index) const
         return combo->itemText(index).toStdString();
     if (auto* list = Find<QListWidget>(id))
         if (QListWidgetItem* item = list->item(index))
-            return item->text().toStdString();
+            return GivenOrShown(item->data(kGivenBytesRole), item->text());
     return {};
 }
 

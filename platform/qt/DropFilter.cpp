@@ -1,12 +1,14 @@
 #include "platform/qt/DropFilter.h"
 
-#include <QDir>
+#include "platform/Path.h"
+#include "platform/qt/SystemNames.h"
+
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
 
+#include <filesystem>
 #include <optional>
 
 namespace {
@@ -24,10 +26,13 @@ std::optional<std::vector<std::string>> DroppedPaths(const QMimeData* data, Drop
     for (const QUrl& url : urls) {
         if (!url.isLocalFile())
             return std::nullopt;
-        const QFileInfo info(url.toLocalFile());
-        if (!info.exists() || info.isDir() != (kind == DropKind::Folder))
+        std::filesystem::path path = std::filesystem::path(DroppedSystemPath(url)).lexically_normal();
+        const PathEntry::Kind found = EntryAt(path.string()).kind;
+        if (found == PathEntry::Missing || (found == PathEntry::Folder) != (kind == DropKind::Folder))
             return std::nullopt;
-        paths.push_back(QDir::cleanPath(info.absoluteFilePath()).toStdString());
+        if (!path.has_filename() && path.has_relative_path())
+            path = path.parent_path();
+        paths.push_back(path.string());
     }
     return paths;
 }

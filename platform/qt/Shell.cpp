@@ -3,6 +3,7 @@
 #include "platform/qt/Application.h"
 #include "platform/qt/DialogTemplate.h"
 #include "platform/qt/DialogWindow.h"
+#include "platform/qt/SystemNames.h"
 
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
@@ -180,10 +181,20 @@ std::string GivenFilePath(const std::string& name)
     return path.string();
 }
 
-void PrintText(const std::string& text)
+void PrintText(const std::string& text, Stream stream)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    std::FILE* const file = stream == Stream::Error ? stderr : stdout;
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fflush(file);
+}
+
+bool DisplayAvailable()
+{
+    // A platform named outright (offscreen, a VNC server) needs no display of the desktop's.
+    for (const char* variable : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"})
+        if (const char* value = std::getenv(variable); value != nullptr && *value != '\0')
+            return true;
+    return false;
 }
 
 void ExitProgram(int code)
@@ -203,18 +214,25 @@ bool ChooseOpenFile(CDialog* owner, const std::string& title, const std::string&
         RunFileDialog(owner, title, filter, mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (files.isEmpty())
         return false;
-    path = files.first().toStdString();
-    return true;
+    const std::optional<std::string> chosen = ChosenSystemPath(files.first());
+    path = chosen.value_or(files.first().toStdString());
+    return chosen.has_value();
 }
 
 bool ChooseOpenFiles(CDialog* owner, const std::string& title, const std::string& filter,
                      std::vector<std::string>& paths)
 {
     const QStringList files = RunFileDialog(owner, title, filter, QFileDialog::ExistingFiles);
-    paths.clear();
-    for (const QString& file : files)
-        paths.push_back(file.toStdString());
-    return !paths.empty();
+    std::vector<std::string> chosen;
+    std::vector<std::string> unclear;
+    for (const QString& file : files) {
+        if (const std::optional<std::string> path = ChosenSystemPath(file))
+            chosen.push_back(*path);
+        else
+            unclear.push_back(file.toStdString());
+    }
+    paths = unclear.empty() ? chosen : unclear;
+    return !chosen.empty() && unclear.empty();
 }
 
 bool ChooseFolder(CDialog* owner, const std::string& title, std::string& path)
@@ -222,8 +240,9 @@ bool ChooseFolder(CDialog* owner, const std::string& title, std::string& path)
     const QStringList folders = RunFileDialog(owner, title, {}, QFileDialog::Directory);
     if (folders.isEmpty())
         return false;
-    path = folders.first().toStdString();
-    return true;
+    const std::optional<std::string> chosen = ChosenSystemPath(folders.first());
+    path = chosen.value_or(folders.first().toStdString());
+    return chosen.has_value();
 }
 
 void ShellExecute(const std::string& text)

@@ -86,6 +86,7 @@ std::vector<Scenario> Scenarios()
                 return "Succeed in splitting the file!";
 #endif
             case FileCall::Flush:
+            case FileCall::FlushRange:
                 return "Fail to write file " + PartPath(dir / "out/src", k) + "!\n" + Reason(error);
             }
             return {};

@@ -262,3 +262,41 @@ TEST(HostileFileTest, EveryWrittenFileIsFlushedBeforeSuccessIsShown)
         EXPECT_EQ(flushedBySuccess, c.flushes);
     }
 }
+
+// File systems that number every file 0, or repeat numbers (FUSE, CIFS
+// across volumes, 9p): the paths the system resolves the files to tell them apart.
+TEST(HostileFileTest, WhereTheFileSystemNumbersNoFileTheirPathsTellThemApart)
+{
+    TempDir dir;
+    WriteFile(dir / "src", "0123456789");
+    WriteFile(dir / "other", "0123456780");
+    const struct HiddenNumbers {
+        HiddenNumbers() { HideFileNumbers(); }
+        ~HiddenNumbers() { ResetFileCalls(); }
+    } hidden;
+    const struct {
+        const char* label;
+        std::function<void(HWND)> job;
+        std::string text;
+    } kCases[] = {
+        {"split into parts", [&](HWND h) { SplitThreadProc({dir / "src", dir.path().string(), 4, h}); },
+         "Succeed in splitting the file!"},
+        {"join into a new file", [&](HWND h) { JoinThreadProc({{dir / "src", dir / "other"}, dir / "joined", h}); },
+         "Succeed in joining the files!"},
+        {"join into a source spelled another way",
+         [&](HWND h) { JoinThreadProc({{dir / "other", dir / "src"}, dir / "./src", h}); },
+         "The destination file is one of the source files!"},
+        {"compare of two files", [&](HWND h) { CompareThreadProc({dir / "src", dir / "other", h}); },
+         "The files are different!"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        ScriptedBoxes boxes;
+        RecordingWindow window;
+        c.job(window.GetSafeHwnd());
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_EQ(boxes.shown.back().text, c.text);
+    }
+    EXPECT_EQ(ReadFile(dir / "src"), "0123456789");
+    EXPECT_EQ(ReadFile(dir / "joined"), "01234567890123456780");
+}

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 using namespace testing_support;
@@ -246,6 +248,36 @@ TEST(PageCacheTest, AReadThatCannotGoPastTheCacheGoesThroughIt)
         EXPECT_EQ(FileCallCount(FileCall::DirectRead), 2);
         EXPECT_EQ(digest, c.read ? expected : "");
         EXPECT_EQ(failure, c.read ? "" : Reason(c.error));
+    }
+}
+
+TEST(PageCacheTest, AReadPastTheCacheThatComesBackShortIsReadOn)
+{
+    TempDir dir;
+    const std::string path = dir / "data";
+    const std::string bytes = RandomBytes(kLength);
+    WriteFile(path, bytes);
+    // Short on the disk's block boundary and off it, as a file system may answer.
+    for (const std::size_t limit : {std::size_t{1} << 20, std::size_t{100000}}) {
+        SCOPED_TRACE(limit);
+        Evict(path);
+        if (!NoneCached(path))
+            GTEST_SKIP() << "the page cache of " << dir.path() << " cannot be emptied";
+        ShortenDirectReads(limit);
+        CFile file;
+        ASSERT_TRUE(file.Open(path, CFile::openReadExclusive));
+        // Read as the operations read: a block at a time, into a page-aligned block.
+        const std::unique_ptr<char, decltype(&std::free)> block(static_cast<char*>(std::aligned_alloc(4096, kBlock)),
+                                                                 std::free);
+        // Every block whole, the last one short: a shorter one would be taken for the end.
+        std::string read;
+        while (read.size() < bytes.size()) {
+            const std::size_t n = file.Read(block.get(), kBlock);
+            ASSERT_EQ(n, std::min(kBlock, bytes.size() - read.size())) << "at " << read.size();
+            read.append(block.get(), n);
+        }
+        ResetFileCalls();
+        EXPECT_TRUE(read == bytes);
     }
 }
 

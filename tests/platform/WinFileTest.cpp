@@ -6,6 +6,7 @@
 #include "compare/CompareJob.h"
 #include "core/Protocol.h"
 #include "join/JoinJob.h"
+#include "join/PartSiblings.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "platform/win32/Unicode.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace testing_support;
@@ -103,6 +105,67 @@ TEST(WinFileTest, PathsPastTwoHundredSixtyCharactersWorkInEveryJob)
               0u);
     EXPECT_EQ(ReadThrough(folder + "\\joined"), bytes);
     EXPECT_EQ(boxes.shown.back().text, "Succeed in joining the files!");
+}
+
+TEST(WinFileTest, ChecksOfANameTakeEveryFormOfAPath)
+{
+    TempDir dir;
+    std::string folder = dir.path().string();
+    while (folder.size() < 300) {
+        folder += "\\" + std::string(60, 'd');
+        ASSERT_TRUE(::CreateDirectoryW((L"\\\\?\\" + Wide(folder)).c_str(), nullptr));
+    }
+    WriteThrough(folder + "\\m.0001", "12345");
+    WriteThrough(folder + "\\m.0002", "123");
+    std::string slashes = folder;
+    std::replace(slashes.begin(), slashes.end(), '\\', '/');
+    // Relative to the current folder, which is dir for the while.
+    wchar_t current[MAX_PATH + 1] = {};
+    ASSERT_NE(::GetCurrentDirectoryW(MAX_PATH + 1, current), 0u);
+    ASSERT_TRUE(::SetCurrentDirectoryW(dir.path().wstring().c_str()));
+    const struct {
+        const char* label;
+        std::string folder;
+    } kCases[] = {
+        {"drive", folder},
+        {"\\\\?\\", "\\\\?\\" + folder},
+        {"forward slashes", slashes},
+        {"relative", folder.substr(dir.path().string().size() + 1)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(EntryAt(c.folder).kind, PathEntry::Folder);
+        const PathEntry part = EntryAt(c.folder + "\\m.0001");
+        EXPECT_EQ(part.kind, PathEntry::File);
+        EXPECT_EQ(part.size, 5u);
+        EXPECT_EQ(EntryAt(c.folder + "\\m").kind, PathEntry::Missing);
+        EXPECT_TRUE(AnythingAt(c.folder + "\\m.0002"));
+        EXPECT_FALSE(AnythingAt(c.folder + "\\m"));
+        const std::string given = c.folder + "\\m.0002";
+        const std::optional<PartSiblings> siblings = FindPartSiblings(given);
+        ASSERT_TRUE(siblings.has_value());
+        EXPECT_EQ(siblings->parts.size(), 2u);
+        EXPECT_EQ(siblings->destination, given.substr(0, given.size() - 5));
+    }
+    ::SetCurrentDirectoryW(current);
+}
+
+TEST(WinFileTest, ADanglingLinkAtTheJoinedNameKeepsItTaken)
+{
+    TempDir dir;
+    WriteFile(dir / "d.0001", "12");
+    WriteFile(dir / "d.0002", "1");
+    // Wine answers the call, but makes no link: its folder lists none.
+    const bool made = ::CreateSymbolicLinkW(Wide(dir / "d").c_str(), Wide(dir / "gone").c_str(),
+                                            SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    const auto listed = std::filesystem::directory_iterator(dir.path());
+    if (!made || std::none_of(begin(listed), end(listed), [](const auto& entry) { return entry.path().filename() == "d"; }))
+        GTEST_SKIP() << "no symbolic link can be made here";
+    EXPECT_TRUE(AnythingAt(dir / "d"));
+    const std::optional<PartSiblings> siblings = FindPartSiblings(dir / "d.0002");
+    ASSERT_TRUE(siblings.has_value());
+    EXPECT_EQ(siblings->parts.size(), 2u);
+    EXPECT_EQ(siblings->destination, "");
 }
 
 TEST(WinFileTest, NamesBeyondAsciiReachTheSystemIntact)
@@ -236,38 +299,3 @@ TEST(WinFileTest, AReaderOfAFinishedPartDoesNotFailTheSplit)
               bytes);
 }
 
-TEST(WinFileTest, WhereTheFileSystemNumbersNoFileTheirPathsTellThemApart)
-{
-    TempDir dir;
-    WriteFile(dir / "src", "0123456789");
-    WriteFile(dir / "other", "0123456780");
-    const struct HiddenNumbers {
-        HiddenNumbers() { HideFileNumbers(); }
-        ~HiddenNumbers() { ResetFileCalls(); }
-    } hidden;
-    const struct {
-        const char* label;
-        std::function<void(HWND)> job;
-        std::string text;
-    } kCases[] = {
-        {"split into parts", [&](HWND h) { SplitThreadProc({dir / "src", dir.path().string(), 4, h}); },
-         "Succeed in splitting the file!"},
-        {"join into a new file", [&](HWND h) { JoinThreadProc({{dir / "src", dir / "other"}, dir / "joined", h}); },
-         "Succeed in joining the files!"},
-        {"join into a source spelled another way",
-         [&](HWND h) { JoinThreadProc({{dir / "other", dir / "src"}, dir.path().string() + "\\.\\src", h}); },
-         "The destination file is one of the source files!"},
-        {"compare of two files", [&](HWND h) { CompareThreadProc({dir / "src", dir / "other", h}); },
-         "The files are different!"},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.label);
-        ScriptedBoxes boxes;
-        RecordingWindow window;
-        c.job(window.GetSafeHwnd());
-        ASSERT_FALSE(boxes.shown.empty());
-        EXPECT_EQ(boxes.shown.back().text, c.text);
-    }
-    EXPECT_EQ(ReadFile(dir / "src"), "0123456789");
-    EXPECT_EQ(ReadFile(dir / "joined"), "01234567890123456780");
-}

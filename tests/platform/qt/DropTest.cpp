@@ -228,3 +228,35 @@ TEST_F(DropTest, AnythingElseIsRefusedBeforeItIsDropped)
         dialog->EndDialog(IDCANCEL);
     }
 }
+
+TEST_F(DropTest, ANameThatIsNotUtf8IsTakenAsTheFileManagerSentIt)
+{
+    // Latin-1, as an old archive or a USB stick has it; beside it the name
+    // its text shows, with U+FFFD for the stray byte.
+    const std::string file = dir / "M\xFCller.txt";
+    WriteFile(file, "Mueller");
+    WriteFile(dir / "M\uFFFDller.txt", "another file");
+    const QUrl url = QUrl::fromEncoded("file://" + QByteArray::fromStdString(file).toPercentEncoding("/"));
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls({url});
+    const struct {
+        const char* label;
+        std::unique_ptr<CDialog> (*make)();
+        int control;
+    } kCases[] = {
+        {"checksum's field", Make<CChecksumDlg>, IDC_CHECKSUM_FILE},
+        {"join's list", Make<CJoinDlg>, IDC_JOIN_SOURCES},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const std::unique_ptr<CDialog> dialog = c.make();
+        ASSERT_TRUE(dialog->Create());
+        EXPECT_TRUE(DragOnto(Control(*dialog, c.control), *data).dropped);
+        if (c.control == IDC_JOIN_SOURCES) {
+            ASSERT_EQ(dialog->GetCount(c.control), 1);
+            EXPECT_EQ(dialog->GetLBText(c.control, 0), file);
+        } else {
+            EXPECT_EQ(dialog->GetDlgItemText(c.control), file);
+        }
+    }
+}
