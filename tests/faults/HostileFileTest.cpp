@@ -287,7 +287,7 @@ TEST(HostileFileTest, WhereTheFileSystemNumbersNoFileTheirPathsTellThemApart)
          [&](HWND h) { JoinThreadProc({{dir / "other", dir / "src"}, dir / "./src", h}); },
          "The destination file is one of the source files!"},
         {"compare of two files", [&](HWND h) { CompareThreadProc({dir / "src", dir / "other", h}); },
-         "The files are different!"},
+         "The files are different!\nThe first difference is at byte 10."},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);

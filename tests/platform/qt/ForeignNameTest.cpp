@@ -37,7 +37,8 @@ TEST_F(ForeignNameCompareTest, TwoFilesThatShowAlikeAreCompared)
     AnswerSoon(QMessageBox::Ok, seen);
     ClickButton(dialog, IDC_COMPARE_START);
     EXPECT_TRUE(WaitFor([&] { return !seen.empty(); }));
-    EXPECT_EQ(seen, std::vector<SeenBox>{InfoBox("The files are different!", "Prompt")});
+    EXPECT_EQ(seen, std::vector<SeenBox>{
+                        InfoBox("The files are different!\nThe first difference is at byte 2.", "Prompt")});
     EXPECT_TRUE(WaitFor([&] { return dialog.IsDlgItemEnabled(IDC_COMPARE_START); }));
 }
 
