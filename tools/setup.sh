@@ -62,6 +62,20 @@ wine32_packages=(wine32:i386)
 # Debian's Wine loaders are not on the PATH: wine64 starts a 64-bit prefix and
 # its programs, and hands a 32-bit program to the 32-bit loader.
 wine_dir=/usr/lib/wine
+# The program started to ask whether this machine runs 32-bit x86 programs (see runs_i386).
+i386_probe=${PARTWRIGHT_I386_PROBE:-$wine_dir/wine}
+
+# runs_i386: whether this machine runs 32-bit x86 programs, asked once, by starting the 32-bit Wine
+# loader, or the program PARTWRIGHT_I386_PROBE names. Only a kernel that refuses the program's
+# format says no: one without IA-32 emulation, compiled out or switched off (ia32_emulation=0,
+# some virtual machines, WSL 1). Every other failure is left to the i686 tests to report.
+runs_i386() {
+    local status=0 message
+    # Bash's own message, in English: ctest and env hand a program of a format the kernel refuses
+    # to sh instead, which fails with a syntax error.
+    message=$(export LC_ALL=C; "$i386_probe" --version 2>&1 >/dev/null) || status=$?
+    [ $status -ne 126 ] || [[ $message != *"Exec format error"* ]]
+}
 
 # build_windows ARCH (x86_64 or i686): everything that builds for Windows, in build/windows-ARCH.
 build_windows() {
@@ -262,7 +276,13 @@ test)
     TSAN_OPTIONS=halt_on_error=1 run_tests build/tsan -LE large
     # The code without windows on Windows, 64-bit and 32-bit, under Wine.
     test_windows x86_64
-    test_windows i686
+    if runs_i386; then
+        test_windows i686
+    else
+        build_windows i686
+        echo "The i686 Windows tests are built but not run: this machine cannot run 32-bit x86 programs" \
+             "($i386_probe: Exec format error)."
+    fi
     ;;
 bench)
     install_missing

@@ -2,10 +2,10 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiSupport.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+#include <QWidget>
 
 using namespace testing_support;
 
@@ -159,7 +159,7 @@ TEST_F(JoinDialogTest, KeysMoveTheSelectionWithTheFocus)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
         Renew();
-        QApplication::setActiveWindow(dialog.GetWindow());
+        dialog.GetWindow()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.GetWindow()));
         Fill({"a", "b", "c"});
         dialog.SetCurSel(IDC_JOIN_SOURCES, c.selected);

@@ -105,7 +105,6 @@ protected:
     // row of a table of cases starts from there, whatever the rows before did.
     void Renew()
     {
-        m_dialog.reset();
         m_dialog.emplace();
         ASSERT_TRUE(dialog.Create());
     }
