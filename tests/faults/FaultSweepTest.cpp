@@ -358,6 +358,9 @@ TEST(CancelSweepTest, ACompareOrChecksumCancelledAtEachPollEndsAsItsJobSays)
             EXPECT_EQ(boxes.shown, c.boxes);
             ExpectPaired(window.Protocol());
             EXPECT_EQ(DrainThreadQueue(), 0) << "the cancel was not seen at its poll";
+            // A checksum's reading thread may still be ending the read it
+            // was left with, and holds the file until it has.
+            ASSERT_TRUE(Eventually([&] { return IsFree(dir / "one"); }));
             EXPECT_EQ(ReadFile(dir / "one"), bytes);
         }
     }

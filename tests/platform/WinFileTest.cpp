@@ -180,13 +180,8 @@ TEST(WinFileTest, NamesBeyondAsciiReachTheSystemIntact)
 
     ScriptedBoxes boxes;
     RecordingWindow window;
-    std::string digest;
-    window.onMessage = [&](const Message& m) {
-        if (m.message == WM_OPERATION_STATE && m.wParam != 0)
-            digest = reinterpret_cast<const char*>(m.wParam);
-    };
     ChecksumThreadProc({path, window.GetSafeHwnd()});
-    EXPECT_EQ(digest, "900150983CD24FB0D6963F7D28E17F72");
+    EXPECT_EQ(window.digest, "900150983CD24FB0D6963F7D28E17F72");
 
     CFile missing;
     CFileException error;
@@ -214,11 +209,6 @@ TEST(WinFileTest, EveryJobTakesFoldersAndFilesNamedInEveryScript)
 
         ScriptedBoxes boxes;
         RecordingWindow window;
-        std::string digest;
-        window.onMessage = [&](const Message& m) {
-            if (m.message == WM_OPERATION_STATE && m.lParam == 0 && m.wParam != 0)
-                digest = reinterpret_cast<const char*>(m.wParam);
-        };
         // The output folder as the Split dialog hands it over, with its closing '\'.
         ASSERT_TRUE(IsFolder(partsFolder + "\\"));
         EXPECT_EQ(SplitThreadProc({source, partsFolder + "\\", 1, window.GetSafeHwnd()}), 0u);
@@ -227,7 +217,7 @@ TEST(WinFileTest, EveryJobTakesFoldersAndFilesNamedInEveryScript)
         EXPECT_EQ(ReadFile(joined), "abc");
         CompareThreadProc({source, joined, window.GetSafeHwnd()});
         ChecksumThreadProc({joined, window.GetSafeHwnd()});
-        EXPECT_EQ(digest, "900150983CD24FB0D6963F7D28E17F72");
+        EXPECT_EQ(window.digest, "900150983CD24FB0D6963F7D28E17F72");
 
         std::vector<std::string> texts;
         for (const ScriptedBoxes::Box& box : boxes.shown)
