@@ -51,6 +51,7 @@ enum CatalogueId : int {
     IDS_USAGE_LAST = 149,
     IDS_VERSION = 150,
     IDS_OPERATION_FAILED = 151,
+    IDS_NO_DISPLAY = 152,
 };
 
 // The text of a number, or the empty text when the catalogue has no such number.

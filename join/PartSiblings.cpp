@@ -6,15 +6,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <system_error>
 
 namespace {
 
-// A regular file, or a symbolic link to one: what a join can read.
-bool IsPart(const std::string& path)
+// The size of a regular file, or of the one a symbolic link leads to: what a
+// join can read. None for anything else.
+std::optional<std::uintmax_t> PartSize(const std::string& path)
 {
     std::error_code error;
-    return std::filesystem::is_regular_file(FileSystemPath(path), error);
+    const std::filesystem::path name = FileSystemPath(path);
+    if (!std::filesystem::is_regular_file(name, error))
+        return std::nullopt;
+    const std::uintmax_t size = std::filesystem::file_size(name, error);
+    return error ? std::nullopt : std::optional(size);
 }
 
 // Anything at all under the name, a dangling symbolic link included: a join
@@ -42,9 +48,21 @@ std::optional<PartSiblings> FindPartSiblings(const std::string& path)
     // A name that is only the number ("/folder/.0001") names no file to join into.
     if (number == 0 || base.empty() || PATH_SEPARATORS.find(base.back()) != std::string_view::npos)
         return std::nullopt;
+    // Only what one split can have written: every part the size of the first
+    // but the last, which is no larger. Parts left from an earlier split into
+    // other sizes break that, and are not taken.
     PartSiblings siblings;
-    for (std::uint32_t k = 1; k <= MAX_SPLIT_PARTS && IsPart(PartPath(base, k)); ++k)
+    std::optional<std::uintmax_t> first;
+    std::optional<std::uintmax_t> previous;
+    for (std::uint32_t k = 1; k <= MAX_SPLIT_PARTS && previous == first; ++k) {
+        const std::optional<std::uintmax_t> size = PartSize(PartPath(base, k));
+        if (!size || (first && *size > *first))
+            break;
+        if (!first)
+            first = size;
+        previous = size;
         siblings.parts.push_back(PartPath(base, k));
+    }
     if (siblings.parts.size() < number)
         return std::nullopt;
     if (!AnythingAt(base))

@@ -6,7 +6,8 @@
 #include <vector>
 
 struct PartSiblings {
-    // name.0001, name.0002, ... up to the first number missing.
+    // name.0001, name.0002, ... up to the first number missing, or the first
+    // part one split cannot have written beside those before it.
     std::vector<std::string> parts;
     // name, when nothing at all is there under that name; empty otherwise.
     std::string destination;

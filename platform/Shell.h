@@ -23,9 +23,15 @@ std::vector<std::string> ProgramArguments(int argc, char* argv[]);
 // the current folder, and written the way the program writes paths.
 std::string GivenFilePath(const std::string& name);
 
-// Writes text to standard output, also from a program that has no console of
-// its own, when it was started from one.
-void PrintText(const std::string& text);
+enum class Stream { Output, Error };
+
+// Writes text to standard output or standard error, also from a program that
+// has no console of its own, when it was started from one.
+void PrintText(const std::string& text, Stream stream = Stream::Output);
+
+// Whether the program's windows can be shown: started over SSH or on a text
+// console there is nowhere to show them, and the toolkit would end the program.
+bool DisplayAvailable();
 
 // Ends the program at once, jobs still running included: boxes asked for from
 // now on are answered Cancel, and nothing is torn down that a worker may still use.

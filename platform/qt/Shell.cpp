@@ -180,10 +180,20 @@ std::string GivenFilePath(const std::string& name)
     return path.string();
 }
 
-void PrintText(const std::string& text)
+void PrintText(const std::string& text, Stream stream)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    std::FILE* const file = stream == Stream::Error ? stderr : stdout;
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fflush(file);
+}
+
+bool DisplayAvailable()
+{
+    // A platform named outright (offscreen, a VNC server) needs no display of the desktop's.
+    for (const char* variable : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"})
+        if (const char* value = std::getenv(variable); value != nullptr && *value != '\0')
+            return true;
+    return false;
 }
 
 void ExitProgram(int code)

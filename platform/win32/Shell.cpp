@@ -110,13 +110,14 @@ std::string GivenFilePath(const std::string& name)
     return ProgramPath(full);
 }
 
-void PrintText(const std::string& text)
+void PrintText(const std::string& text, Stream stream)
 {
     // A windowed program started from a console has no output of its own
     // unless it was redirected: it borrows that console's.
-    HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    const DWORD handle = stream == Stream::Error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+    HANDLE output = ::GetStdHandle(handle);
     if ((output == nullptr || output == INVALID_HANDLE_VALUE) && ::AttachConsole(ATTACH_PARENT_PROCESS))
-        output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+        output = ::GetStdHandle(handle);
     if (output == nullptr || output == INVALID_HANDLE_VALUE)
         return;
     DWORD mode = 0;
@@ -127,6 +128,12 @@ void PrintText(const std::string& text)
     } else {
         ::WriteFile(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     }
+}
+
+bool DisplayAvailable()
+{
+    // Every Windows session has a desktop to show windows on.
+    return true;
 }
 
 void ExitProgram(int code)

@@ -1,4 +1,5 @@
 #include "join/PartSiblings.h"
+#include "split/SplitNames.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,46 @@ TEST(PartSiblingsTest, AnUnbrokenRunFromTheFirstPart)
         for (const char* folder : c.folders)
             std::filesystem::create_directory(dir / folder);
         Check(dir, c);
+    }
+}
+
+TEST(PartSiblingsTest, OnlyWhatOneSplitCanHaveWritten)
+{
+    // The sizes of m.0001, m.0002, ...; the part given; how many parts are found.
+    const struct {
+        const char* label;
+        std::vector<std::size_t> sizes;
+        int given;
+        std::size_t found;
+    } kCases[] = {
+        {"equal parts", {100, 100, 100}, 1, 3},
+        {"a shorter last part", {100, 100, 40}, 3, 3},
+        {"one part", {40}, 1, 1},
+        // 1,000,000 bytes split into 200 KiB parts over those of a split into 100 KiB parts.
+        {"leftovers of an earlier split", {204800, 204800, 204800, 204800, 180800, 102400, 102400, 102400, 102400,
+                                          78400},
+         1, 5},
+        {"a part larger than the first", {100, 100, 150, 100}, 2, 2},
+        {"parts after a short one", {100, 60, 100, 100}, 1, 2},
+        {"a given part past the set is none of it", {100, 60, 100, 100}, 3, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const std::string base = dir / "m";
+        for (std::size_t k = 0; k < c.sizes.size(); ++k)
+            WriteFile(PartPath(base, static_cast<std::uint32_t>(k + 1)), std::string(c.sizes[k], 'p'));
+        const std::optional<PartSiblings> found = FindPartSiblings(PartPath(base, c.given));
+        if (c.found == 0) {
+            EXPECT_FALSE(found.has_value());
+            continue;
+        }
+        ASSERT_TRUE(found.has_value());
+        std::vector<std::string> expected;
+        for (std::uint32_t k = 1; k <= c.found; ++k)
+            expected.push_back(PartPath(base, k));
+        EXPECT_EQ(found->parts, expected);
+        EXPECT_EQ(found->destination, base);
     }
 }
 
