@@ -35,33 +35,45 @@ bool AnythingAt(const std::string& path)
 
 } // namespace
 
-std::optional<PartSiblings> FindPartSiblings(const std::string& path)
+std::optional<PartName> ParsePartName(const std::string& path)
 {
-    constexpr std::size_t suffixLength = PART_NUMBER_DIGITS + 1;
-    if (path.size() <= suffixLength || path[path.size() - suffixLength] != '.')
+    // Four digits, as this program numbers parts, or three, as most others do.
+    const std::size_t point = path.find_last_of('.');
+    if (point == std::string::npos)
         return std::nullopt;
-    const std::string digits = path.substr(path.size() - PART_NUMBER_DIGITS);
-    if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+    const std::string digits = path.substr(point + 1);
+    const int width = static_cast<int>(digits.size());
+    if ((width != PART_NUMBER_DIGITS && width != SHORT_PART_NUMBER_DIGITS)
+        || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
         return std::nullopt;
     const auto number = static_cast<std::uint32_t>(std::stoul(digits));
-    const std::string base = path.substr(0, path.size() - suffixLength);
+    const std::string base = path.substr(0, point);
     // A name that is only the number ("/folder/.0001") names no file to join into.
     if (number == 0 || base.empty() || PATH_SEPARATORS.find(base.back()) != std::string_view::npos)
         return std::nullopt;
+    return PartName{base, number, width};
+}
+
+std::optional<PartSiblings> FindPartSiblings(const std::string& path)
+{
+    const std::optional<PartName> name = ParsePartName(path);
+    if (!name)
+        return std::nullopt;
+    const auto& [base, number, width] = *name;
+    PartSiblings siblings;
     // Only what one split can have written: every part the size of the first
     // but the last, which is no larger. Parts left from an earlier split into
     // other sizes break that, and are not taken.
-    PartSiblings siblings;
     std::optional<std::uintmax_t> first;
     std::optional<std::uintmax_t> previous;
-    for (std::uint32_t k = 1; k <= MAX_SPLIT_PARTS && previous == first; ++k) {
-        const std::optional<std::uintmax_t> size = PartSize(PartPath(base, k));
+    for (std::uint32_t k = 1; k <= MaxPartNumber(width) && previous == first; ++k) {
+        const std::optional<std::uintmax_t> size = PartSize(PartPath(base, k, width));
         if (!size || (first && *size > *first))
             break;
         if (!first)
             first = size;
         previous = size;
-        siblings.parts.push_back(PartPath(base, k));
+        siblings.parts.push_back(PartPath(base, k, width));
     }
     if (siblings.parts.size() < number)
         return std::nullopt;
