@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "core/Catalogue.h"
+#include "core/ChecksumList.h"
 #include "join/PartSiblings.h"
 #include "platform/FileSystemPath.h"
 #include "platform/Shell.h"
@@ -26,6 +27,7 @@ constexpr Option kOptions[] = {
     {"--join", Command::Join, ANY, 0},
     {"--compare", Command::Compare, 2, IDS_TAKES_TWO_FILES},
     {"--checksum", Command::Checksum, 1, IDS_TAKES_ONE_FILE},
+    {"--check", Command::Check, 1, IDS_TAKES_ONE_FILE},
     {"--help", Command::Help, 0, IDS_TAKES_NO_FILES},
     {"--version", Command::Version, 0, IDS_TAKES_NO_FILES},
 };
@@ -37,6 +39,10 @@ const Option* FindOption(const std::string& argument)
             return &option;
     return nullptr;
 }
+
+// The options of --checksum, each with a value after it.
+constexpr const char* kAlgorithmOption = "--algorithm";
+constexpr const char* kExpectOption = "--expect";
 
 CommandLine Wrong(const std::string& problem)
 {
@@ -62,9 +68,24 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     const Option* option = nullptr;
     std::vector<std::string> names;
     bool optionsEnded = false;
-    for (const std::string& argument : arguments) {
+    std::optional<DigestAlgorithm> algorithm;
+    std::optional<std::string> expected;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
         if (!optionsEnded && argument == "--") {
             optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && (argument == kAlgorithmOption || argument == kExpectOption)) {
+            if (++i == arguments.size())
+                return Wrong(FormatString(IDS_TAKES_A_VALUE, argument));
+            if (argument == kExpectOption) {
+                expected = arguments[i];
+                continue;
+            }
+            algorithm = FindDigestAlgorithm(arguments[i]);
+            if (!algorithm)
+                return Wrong(FormatString(IDS_UNKNOWN_ALGORITHM, arguments[i]));
             continue;
         }
         if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
@@ -84,9 +105,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         if (const std::string problem = FileProblem(name); !problem.empty())
             return Wrong(problem);
 
+    if ((algorithm || expected) && (option == nullptr || option->command != Command::Checksum))
+        return Wrong(FormatString(IDS_ONLY_WITH_CHECKSUM, std::string(algorithm ? kAlgorithmOption : kExpectOption)));
+    // An expected text that is neither a digest nor a checksum file is refused before anything is read.
+    if (expected && !ParseExpectedDigest(*expected) && !FileProblem(*expected).empty())
+        return Wrong(LoadString(IDS_EXPECTED_NOT_A_DIGEST));
+
     CommandLine commandLine;
     for (const std::string& name : names)
         commandLine.files.push_back(GivenFilePath(name));
+    commandLine.algorithm = algorithm;
+    if (expected)
+        commandLine.expected = ParseExpectedDigest(*expected) ? *expected : GivenFilePath(*expected);
     if (option != nullptr)
         commandLine.command = option->command;
     else if (names.size() > 1 || (names.size() == 1 && FindPartSiblings(commandLine.files.front())))
@@ -100,6 +130,8 @@ std::string UsageText()
 {
     std::string text;
     for (int id = IDS_USAGE_FIRST; id <= IDS_USAGE_LAST; ++id)
+        text += LoadString(id) + "\n";
+    for (int id = IDS_USAGE_MORE_FIRST; id <= IDS_USAGE_MORE_LAST; ++id)
         text += LoadString(id) + "\n";
     return text;
 }

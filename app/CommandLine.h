@@ -1,6 +1,9 @@
 // What the program is asked to do by the arguments it is started with.
 #pragma once
 
+#include "platform/Digest.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@ enum class Command {
     Join,     // one file or more
     Compare,  // two files
     Checksum, // one file
+    Check,    // one checksum file, whose files are checked
     Help,     // the usage, on standard output
     Version,  // the version, on standard output
     Wrong,    // anything else: problem says what
@@ -21,9 +25,13 @@ struct CommandLine {
     std::vector<std::string> files;
     // For Wrong: what was wrong, then the usage.
     std::string problem;
+    // For Checksum: --algorithm, and --expect, a digest or a checksum file (then absolute, as files are).
+    std::optional<DigestAlgorithm> algorithm{};
+    std::string expected{};
 };
 
-// --split FILE, --join FILE..., --compare FILE1 FILE2, --checksum FILE,
+// --split FILE, --join FILE..., --compare FILE1 FILE2, --checksum FILE
+// (with --algorithm NAME and --expect DIGEST|LIST anywhere), --check LIST,
 // --help, --version; "--" ends the options, for a file whose name begins
 // with "-". Files without an option: one opens in Split (a part in Join),
 // several in Join.

@@ -38,6 +38,17 @@ void RunWith(std::vector<GivenChoice> choices)
     dialog.DoModal();
 }
 
+// Checksum opens with the algorithm asked for; the digest expected is taken as if chosen.
+void RunChecksum(std::vector<GivenChoice> choices, const CommandLine& commandLine)
+{
+    if (!commandLine.expected.empty())
+        choices.push_back({IDC_CHECKSUM_BROWSE_EXPECTED, {commandLine.expected}});
+    GivenFilesDlg<CChecksumDlg> dialog(std::move(choices));
+    if (commandLine.algorithm)
+        dialog.m_algorithm = *commandLine.algorithm;
+    dialog.DoModal();
+}
+
 // One part brings every part of its name, and the name they join into when
 // that is free; anything else is joined as given.
 std::vector<GivenChoice> JoinChoices(const std::vector<std::string>& files)
@@ -67,6 +78,7 @@ std::vector<GivenChoice> Choices(Command command, const std::vector<std::string>
     case Command::Compare:
         return {{IDC_COMPARE_BROWSE_FIRST, {files.at(0)}}, {IDC_COMPARE_BROWSE_SECOND, {files.at(1)}}};
     case Command::Checksum:
+    case Command::Check:
         return {{IDC_CHECKSUM_BROWSE, files}};
     default:
         return {};
@@ -89,7 +101,8 @@ bool CPartwrightApp::InitInstance(const CommandLine& commandLine)
         RunWith<CCompareDlg>(std::move(choices));
         break;
     case Command::Checksum:
-        RunWith<CChecksumDlg>(std::move(choices));
+    case Command::Check:
+        RunChecksum(std::move(choices), commandLine);
         break;
     case Command::Wrong:
         ShowMessage(commandLine.problem, IDS_CAPTION_ERROR, MB_ICONEXCLAMATION);

@@ -219,7 +219,7 @@ int main(int argc, char* argv[])
     const auto md5Ours = [&](CountingWindow& window) {
         CLargeFile file;
         file.Open(source, CFile::openReadExclusive);
-        char digest[33];
+        char digest[33] = {};
         file.CalculateMD5(window.GetSafeHwnd(), "", true, true, digest);
         return window.progress;
     };

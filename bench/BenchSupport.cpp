@@ -2,7 +2,7 @@
 
 #include "core/LargeFile.h"
 #include "core/Protocol.h"
-#include "platform/Md5.h"
+#include "platform/Digest.h"
 #include "split/SplitNames.h"
 
 #include <fcntl.h>
@@ -244,10 +244,10 @@ void HashOnOneCore(std::uint64_t bytes)
     InChild("hashing", [&] {
         AlignedBuffer buffer(TRANSFER_BLOCK_SIZE);
         std::memset(buffer.data, 0x5A, TRANSFER_BLOCK_SIZE);
-        CMd5 md5;
+        CDigest md5(DigestAlgorithm::MD5);
         for (std::uint64_t done = 0; done < bytes; done += TRANSFER_BLOCK_SIZE)
             md5.Update(buffer.data, static_cast<std::size_t>(std::min<std::uint64_t>(bytes - done, TRANSFER_BLOCK_SIZE)));
-        unsigned char digest[CMd5::kDigestSize];
+        unsigned char digest[CDigest::kMaxDigestSize];
         return md5.Final(digest);
     });
 }

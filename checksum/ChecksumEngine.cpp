@@ -1,42 +1,62 @@
 #include "core/BlockReader.h"
+#include "core/ChecksumList.h"
 #include "core/LargeFile.h"
 
-#include "platform/Md5.h"
+#include "platform/FileSystemPath.h"
 
 #include <cstring>
 #include <optional>
+#include <system_error>
 
-int CLargeFile::CalculateMD5(HWND hWnd, const std::string& strText, bool bFromFile, bool bUpperCase,
-                             char szDigest[33])
+OperationResult CLargeFile::HashRest(CDigest& digest, ProgressMeter& progress, std::uint64_t length)
 {
-    const char* const digits = bUpperCase ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::uint64_t position = GetPosition();
+    BlockReader reader(*this);
+    // Until a read brings nothing: a whole number of blocks takes one more read.
+    for (;;) {
+        const std::span<const std::byte> block = reader.Wait();
+        if (block.empty())
+            break;
+        // The next block comes from the disk while this one is hashed.
+        reader.ReadNext();
+        if (!digest.Update(block.data(), block.size()))
+            return OP_IO_FAILED;
+        progress.Advance(block.size());
+        position += block.size();
+        // A file that grows while it is read would never end: stop once it is past its length.
+        CheckLength(*this, length, position, false);
+        // Every block is a poll point, the last short one too.
+        if (PollCancel())
+            return OP_CANCELLED;
+    }
+    // A digest of some bytes of one version and some of another is no digest.
+    CheckLength(*this, length, position, true);
+    return OP_SUCCESS;
+}
+
+int CLargeFile::CalculateDigest(HWND hWnd, DigestAlgorithm algorithm, const std::string& strText, bool bFromFile,
+                                bool bUpperCase, char* szDigest)
+{
     const auto fail = [szDigest] {
         szDigest[0] = '\0';
         return 0;
     };
-
-    CMd5 md5;
-    if (!md5)
+    CDigest digest(algorithm);
+    if (!digest)
         return fail();
-
-    // The digest as text, copied out only when all of it is known.
+    // The digest as text, given out only when all of it is known.
     const auto finish = [&] {
-        unsigned char value[CMd5::kDigestSize];
-        char text[33] = {};
-        const bool computed = md5.Final(value);
-        if (computed) {
-            for (std::size_t i = 0; i < CMd5::kDigestSize; ++i) {
-                text[2 * i] = digits[value[i] >> 4];
-                text[2 * i + 1] = digits[value[i] & 0x0F];
-            }
-        }
-        std::memcpy(szDigest, text, sizeof text);
-        return computed ? 1 : 0;
+        unsigned char value[CDigest::kMaxDigestSize];
+        if (!digest.Final(value))
+            return fail();
+        const std::string text = HexDigits(value, digest.Size(), bUpperCase);
+        std::memcpy(szDigest, text.c_str(), text.size() + 1);
+        return 1;
     };
 
     if (!bFromFile) {
         // A text is hashed at once: there is only the finish to tell.
-        const int result = md5.Update(strText.data(), strText.size()) ? finish() : fail();
+        const int result = digest.Update(strText.data(), strText.size()) ? finish() : fail();
         SendOperationState(hWnd, false);
         return result;
     }
@@ -50,32 +70,92 @@ int CLargeFile::CalculateMD5(HWND hWnd, const std::string& strText, bool bFromFi
         const std::uint64_t total = GetLength();
         ProgressMeter progress(hWnd, total > start ? total - start : 0);
         operation.emplace(hWnd);
-        BlockReader reader(*this);
-        std::uint64_t position = start;
-        // Until a read brings nothing: a whole number of blocks takes one more read.
-        for (;;) {
-            const std::span<const std::byte> block = reader.Wait();
-            if (block.empty())
-                break;
-            // The next block comes from the disk while this one is hashed.
-            reader.ReadNext();
-            if (!md5.Update(block.data(), block.size()))
-                return fail();
-            progress.Advance(block.size());
-            position += block.size();
-            // A file that grows while it is read would never end: stop once it is past its length.
-            CheckLength(*this, total, position, false);
-            // Every block is a poll point, the last short one too; the
-            // output is left as the caller gave it.
-            if (PollCancel())
-                return 0;
-        }
-        // A digest of some bytes of one version and some of another is no digest.
-        CheckLength(*this, total, position, true);
-        return finish();
+        const OperationResult result = HashRest(digest, progress, total);
+        // The output is left as the caller gave it on a cancel.
+        if (result == OP_CANCELLED)
+            return 0;
+        return result == OP_SUCCESS ? finish() : fail();
     } catch (const CFileException& error) {
         // A failed read is a failure, never the end of the file.
         Fail(error);
         return fail();
+    }
+}
+
+int CLargeFile::CalculateMD5(HWND hWnd, const std::string& strText, bool bFromFile, bool bUpperCase, char szDigest[33])
+{
+    return CalculateDigest(hWnd, DigestAlgorithm::MD5, strText, bFromFile, bUpperCase, szDigest);
+}
+
+namespace {
+
+// Records one line that is no match; only the first few are kept by name.
+void Note(ChecklistReport& report, ChecklistReport::Kind kind, std::uint64_t line, const std::string& name)
+{
+    ++report.counts[kind];
+    if (report.problems.size() < ChecklistReport::kListedProblems)
+        report.problems.push_back({kind, line, name});
+}
+
+} // namespace
+
+OperationResult CLargeFile::CheckDigests(HWND hWnd, ChecklistReport& report)
+{
+    report = {};
+    const std::string& listPath = GetFilePath();
+    try {
+        // A first reading of the list measures the files it names, for one
+        // progress bar over them all; the files are opened only to be hashed.
+        const std::uint64_t listStart = GetPosition();
+        std::uint64_t total = 0;
+        ChecksumListReader::Line line;
+        for (ChecksumListReader measure(*this); measure.Next(line);) {
+            std::error_code error;
+            if (!line.entry)
+                continue;
+            const std::uintmax_t length = std::filesystem::file_size(FileSystemPath(ListedPath(listPath, line.entry->name)), error);
+            if (!error)
+                total += length;
+        }
+        Seek(static_cast<std::int64_t>(listStart), begin);
+        OperationScope operation(hWnd);
+        ProgressMeter progress(hWnd, total);
+        for (ChecksumListReader reader(*this); reader.Next(line);) {
+            if (!line.entry) {
+                Note(report, ChecklistReport::Malformed, line.number, {});
+                continue;
+            }
+            const std::string& name = line.entry->name;
+            const std::string path = ListedPath(listPath, name);
+            CLargeFile file;
+            CFileException openError;
+            if (!file.Open(path, CFile::openReadExclusive, &openError)) {
+                std::error_code error;
+                const bool exists = std::filesystem::exists(FileSystemPath(path), error) || error;
+                Note(report, exists ? ChecklistReport::Unreadable : ChecklistReport::Missing, line.number, name);
+                continue;
+            }
+            CDigest digest(line.entry->digest.algorithm);
+            unsigned char value[CDigest::kMaxDigestSize];
+            OperationResult result = OP_IO_FAILED;
+            try {
+                result = digest ? file.HashRest(digest, progress, file.GetLength()) : OP_IO_FAILED;
+            } catch (const CFileException&) {
+                // A file that cannot be read, or changes while it is, is one line's verdict, not the list's.
+            }
+            if (result == OP_CANCELLED) {
+                operation.Finish();
+                return OP_CANCELLED;
+            }
+            if (result != OP_SUCCESS || !digest.Final(value))
+                Note(report, ChecklistReport::Unreadable, line.number, name);
+            else if (HexDigits(value, digest.Size(), false) != line.entry->digest.digits)
+                Note(report, ChecklistReport::Mismatch, line.number, name);
+            else
+                ++report.matched;
+        }
+        return OP_SUCCESS;
+    } catch (const CFileException& error) {
+        return Fail(error);
     }
 }

@@ -4,20 +4,137 @@
 #include "core/LargeFile.h"
 #include "platform/MessageBox.h"
 
+#include <numeric>
+
+namespace {
+
+// Opens the file for reading alone; says why in a box and returns false when it cannot.
+bool OpenOrSay(CFile& file, const std::string& path)
+{
+    CFileException error;
+    if (file.Open(path, CFile::openReadExclusive, &error))
+        return true;
+    ShowFileError(IDS_FILE_OPEN_FAILED, error);
+    return false;
+}
+
+// Finds the line of the checksum file listPath for the file at path; says
+// why in a box and returns false when there is none.
+bool FindListedDigest(const std::string& listPath, const std::string& path, ExpectedDigest& expected,
+                      std::string& source)
+{
+    CFile list;
+    if (!OpenOrSay(list, listPath))
+        return false;
+    try {
+        ChecksumListReader reader(list);
+        ChecksumListReader::Line line;
+        while (reader.Next(line)) {
+            // A line that does not parse may be the file's own.
+            if (!line.entry) {
+                ShowMessage(FormatString(IDS_LIST_LINE_MALFORMED, static_cast<unsigned long long>(line.number), listPath),
+                            IDS_CAPTION_ERROR, MB_ICONINFORMATION);
+                return false;
+            }
+            if (SamePathText(ListedPath(listPath, line.entry->name), path)) {
+                expected = line.entry->digest;
+                source = FormatString(IDS_EXPECTED_FROM_LINE, static_cast<unsigned long long>(line.number), listPath);
+                return true;
+            }
+        }
+    } catch (const CFileException& readError) {
+        ShowFileError(readError);
+        return false;
+    }
+    ShowMessage(FormatString(IDS_LIST_HAS_NO_LINE, listPath, path), IDS_CAPTION_ERROR, MB_ICONINFORMATION);
+    return false;
+}
+
+// How many files match, then by line the names that do not and the lines that do not parse.
+std::string CheckReport(const ChecklistReport& report)
+{
+    const std::uint64_t* counts = report.counts;
+    const std::uint64_t files = report.matched + counts[ChecklistReport::Mismatch] + counts[ChecklistReport::Missing]
+                              + counts[ChecklistReport::Unreadable];
+    std::string text = FormatString(IDS_CHECK_MATCHED, static_cast<unsigned long long>(report.matched),
+                                    static_cast<unsigned long long>(files));
+    for (const ChecklistReport::Problem& problem : report.problems) {
+        switch (problem.kind) {
+        case ChecklistReport::Mismatch:
+            text += "\n" + FormatString(IDS_CHECK_MISMATCH, problem.name);
+            break;
+        case ChecklistReport::Missing:
+            text += "\n" + FormatString(IDS_CHECK_MISSING, problem.name);
+            break;
+        case ChecklistReport::Unreadable:
+            text += "\n" + FormatString(IDS_CHECK_UNREADABLE, problem.name);
+            break;
+        case ChecklistReport::Malformed:
+        case ChecklistReport::kKinds:
+            text += "\n" + FormatString(IDS_CHECK_MALFORMED, static_cast<unsigned long long>(problem.line));
+            break;
+        }
+    }
+    const std::uint64_t problems = std::accumulate(counts, counts + ChecklistReport::kKinds, std::uint64_t{0});
+    if (problems > report.problems.size())
+        text += "\n" + FormatString(IDS_CHECK_MORE, static_cast<unsigned long long>(problems - report.problems.size()));
+    return text;
+}
+
+unsigned CheckListThreadProc(const ChecksumJobInputs& inputs)
+{
+    CLargeFile list;
+    if (!OpenOrSay(list, inputs.strFile))
+        return 1;
+    ChecklistReport report;
+    switch (list.CheckDigests(inputs.hWnd, report)) {
+    case OP_SUCCESS: {
+        const std::string text = CheckReport(report);
+        ShowMessage(text, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
+        const ChecksumOutcome outcome{inputs.algorithm, {}, text.substr(0, text.find('\n'))};
+        SendDigest(inputs.hWnd, &outcome);
+        return 0;
+    }
+    case OP_CANCELLED:
+        ShowMessage(IDS_CHECKSUM_FAILED, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
+        break;
+    default:
+        ShowFileError(IDS_CHECKSUM_FAILED, *list.GetIoError(), IDS_CAPTION_PROMPT);
+        break;
+    }
+    return 1;
+}
+
+} // namespace
+
 unsigned ChecksumThreadProc(const ChecksumJobInputs& inputs)
 {
+    if (inputs.bCheckList)
+        return CheckListThreadProc(inputs);
     constexpr bool kFromFile = true;
     constexpr bool kUpperCase = true;
-    CLargeFile file;
-    CFileException openError;
-    if (!file.Open(inputs.strFile, CFile::openReadExclusive, &openError)) {
-        ShowFileError(IDS_FILE_OPEN_FAILED, openError);
-        return 1;
+    std::optional<ExpectedDigest> expected = inputs.expected;
+    std::string source = LoadString(IDS_EXPECTED_TYPED);
+    if (!inputs.strExpectedList.empty()) {
+        expected.emplace();
+        if (!FindListedDigest(inputs.strExpectedList, inputs.strFile, *expected, source))
+            return 1;
     }
-    char digest[33] = {};
-    if (file.CalculateMD5(inputs.hWnd, inputs.strFile, kFromFile, kUpperCase, digest) != 0) {
-        ShowMessage(IDS_CHECKSUM_SUCCEEDED, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
-        SendDigest(inputs.hWnd, digest);
+    const DigestAlgorithm algorithm = expected ? expected->algorithm : inputs.algorithm;
+    CLargeFile file;
+    if (!OpenOrSay(file, inputs.strFile))
+        return 1;
+    char digest[2 * CDigest::kMaxDigestSize + 1] = {};
+    if (file.CalculateDigest(inputs.hWnd, algorithm, inputs.strFile, kFromFile, kUpperCase, digest) != 0) {
+        ChecksumOutcome outcome{algorithm, digest, {}};
+        std::string text = LoadString(IDS_CHECKSUM_SUCCEEDED);
+        if (expected) {
+            const int verdict = SameDigits(digest, expected->digits) ? IDS_DIGEST_MATCHES : IDS_DIGEST_DIFFERS;
+            outcome.verdict = FormatString(verdict, std::string(NamesOf(algorithm).shown), source);
+            text += "\n" + outcome.verdict;
+        }
+        ShowMessage(text, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
+        SendDigest(inputs.hWnd, &outcome);
         return 0;
     }
     if (const auto& error = file.GetIoError()) {

@@ -1,9 +1,11 @@
 #include "core/LargeFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 OperationResult CLargeFile::CompareFile(const std::string& strSecondFile, HWND hWnd)
 {
+    m_difference.reset();
     // The first file under another name (a link, another spelling) is no
     // different from itself; its open would be refused as in use by this one.
     try {
@@ -18,33 +20,41 @@ OperationResult CLargeFile::CompareFile(const std::string& strSecondFile, HWND h
         return Fail(error, OP_OPEN_FAILED);
 
     try {
-        // Files of different lengths differ without a byte read.
-        const std::uint64_t total = GetLength();
-        if (total != second.GetLength()) {
-            second.Close();
-            return OP_FILES_DIFFER;
-        }
+        // Files of different lengths are compared as far as the shorter goes,
+        // to tell where they part.
+        const std::uint64_t firstLength = GetLength();
+        const std::uint64_t secondLength = second.GetLength();
         BlockBuffer first;
         BlockBuffer other;
         OperationScope operation(hWnd);
-        ProgressMeter progress(hWnd, total);
+        ProgressMeter progress(hWnd, std::min(firstLength, secondLength));
+        std::uint64_t position = 0;
         for (;;) {
-            // A block from each file; they must match in count and in bytes,
-            // so a file that changed meanwhile shows as a difference.
+            // A block from each file; where one holds fewer bytes, one of them has ended.
             const std::size_t a = Read(first.data(), TRANSFER_BLOCK_SIZE);
             const std::size_t b = second.Read(other.data(), TRANSFER_BLOCK_SIZE);
             // The next blocks come from the disk while these are compared.
             ReadAhead(kReadAhead);
             second.ReadAhead(kReadAhead);
-            if (a != b || std::memcmp(first.data(), other.data(), a) != 0)
+            const std::size_t common = std::min(a, b);
+            if (std::memcmp(first.data(), other.data(), common) != 0) {
+                const auto at = std::mismatch(first.data(), first.data() + common, other.data()).first;
+                m_difference = CompareDifference{position + static_cast<std::uint64_t>(at - first.data()) + 1};
                 return OP_FILES_DIFFER;
-            progress.Advance(a);
-            // A short block ends both files; they are the same only if
+            }
+            position += common;
+            progress.Advance(common);
+            // A short block ends a file; what the two hold is known only if
             // neither has changed length since it was measured.
-            if (a < TRANSFER_BLOCK_SIZE) {
-                const bool unchanged = GetLength() == total && second.GetLength() == total;
+            if (a < TRANSFER_BLOCK_SIZE || b < TRANSFER_BLOCK_SIZE) {
+                const bool unchanged = GetLength() == firstLength && second.GetLength() == secondLength
+                                    && position == std::min(firstLength, secondLength);
                 second.Close();
-                return unchanged ? OP_SUCCESS : OP_FILES_DIFFER;
+                if (unchanged && firstLength == secondLength)
+                    return OP_SUCCESS;
+                if (unchanged)
+                    m_difference = CompareDifference{position + 1, firstLength < secondLength ? 1 : 2, position};
+                return OP_FILES_DIFFER;
             }
             if (PollCancel()) {
                 operation.Finish();

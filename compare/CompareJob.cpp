@@ -4,6 +4,23 @@
 #include "core/LargeFile.h"
 #include "platform/MessageBox.h"
 
+namespace {
+
+// "The files are different!", then where, as far as it is known.
+std::string DifferenceText(const std::optional<CompareDifference>& difference)
+{
+    std::string text = LoadString(IDS_FILES_DIFFER);
+    if (!difference)
+        return text;
+    text += "\n" + FormatString(IDS_DIFFER_AT, static_cast<unsigned long long>(difference->offset));
+    if (difference->shorterFile != 0)
+        text += "\n" + FormatString(difference->shorterFile == 1 ? IDS_FIRST_IS_SHORTER : IDS_SECOND_IS_SHORTER,
+                                    static_cast<unsigned long long>(difference->shorterLength));
+    return text;
+}
+
+} // namespace
+
 unsigned CompareThreadProc(const CompareJobInputs& inputs)
 {
     CLargeFile first;
@@ -21,7 +38,7 @@ unsigned CompareThreadProc(const CompareJobInputs& inputs)
         ShowFileError(IDS_FILE_OPEN_FAILED, *first.GetIoError());
         break;
     case OP_FILES_DIFFER:
-        ShowMessage(IDS_FILES_DIFFER, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
+        ShowMessage(DifferenceText(first.GetDifference()), IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
         return 0;
     case OP_CANCELLED:
         break;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/Protocol.h"
+#include "platform/Digest.h"
 #include "platform/File.h"
 
 #include <cstdint>
@@ -28,6 +29,32 @@ public:
     virtual bool Ended(std::size_t index) = 0;
 };
 
+// Where two files that differ first do, as cmp counts: from byte 1.
+struct CompareDifference {
+    std::uint64_t offset = 0;
+    // Where one file is the start of the other: 1 when the first is the
+    // shorter, 2 the second, 0 neither.
+    int shorterFile = 0;
+    std::uint64_t shorterLength = 0;
+};
+
+// What a check of a checksum file's list found: every count, and the first
+// lines that are no match, by number and name.
+struct ChecklistReport {
+    enum Kind { Mismatch, Missing, Unreadable, Malformed, kKinds };
+    struct Problem {
+        Kind kind;
+        std::uint64_t line;
+        std::string name;
+    };
+    // No report grows without bound, whatever the list holds.
+    static constexpr std::size_t kListedProblems = 20;
+
+    std::uint64_t matched = 0;
+    std::uint64_t counts[kKinds] = {};
+    std::vector<Problem> problems;
+};
+
 class CLargeFile : public CFile {
 public:
     ~CLargeFile() override = default;
@@ -40,12 +67,23 @@ public:
     virtual OperationResult SplitFile(std::uint32_t nPartCount, const std::string& strBasePath, HWND hWnd);
     // Compares this file, open for reading, with the file at strSecondFile.
     virtual OperationResult CompareFile(const std::string& strSecondFile, HWND hWnd);
-    // Puts 32 hexadecimal digits and a NUL into szDigest; nonzero on success.
-    virtual int CalculateMD5(HWND hWnd, const std::string& strText, bool bFromFile, bool bUpperCase, char szDigest[33]);
+    // Puts the digest's 2 * DigestSize(algorithm) hexadecimal digits and a
+    // NUL into szDigest; nonzero on success. A failure empties szDigest
+    // before the finish is sent; a cancel leaves it as given.
+    virtual int CalculateDigest(HWND hWnd, DigestAlgorithm algorithm, const std::string& strText, bool bFromFile,
+                                bool bUpperCase, char* szDigest);
+    // The same for MD5: 32 hexadecimal digits and a NUL into szDigest.
+    int CalculateMD5(HWND hWnd, const std::string& strText, bool bFromFile, bool bUpperCase, char szDigest[33]);
+    // Checks every file this checksum file, open for reading, names, one
+    // after the other, against its line; OP_SUCCESS once the list has been
+    // read to its end, whatever the files' verdicts.
+    virtual OperationResult CheckDigests(HWND hWnd, ChecklistReport& report);
 
     // What made the last operation fail: a file that did not open, a read or
     // write error, or a file that changed while it was read.
     const std::optional<CFileException>& GetIoError() const { return m_ioError; }
+    // Where the files of the last compare that found a difference differ, when it is known.
+    const std::optional<CompareDifference>& GetDifference() const { return m_difference; }
 
     std::uint64_t m_ullPartSize = 0;
     // When set, split and join pass every byte through it; none by default.
@@ -66,6 +104,13 @@ protected:
     // with a watcher, through buffer, where the watcher sees them.
     std::size_t CopyBlock(CFile& source, CFile& target, void* buffer, std::size_t count);
 
+    // Feeds digest the bytes from where this file stands to its end,
+    // length long as measured, block by block, advancing progress. OP_SUCCESS,
+    // OP_CANCELLED on a cancel request, OP_IO_FAILED when the digest service
+    // refuses a block; throws read errors and changes.
+    OperationResult HashRest(CDigest& digest, ProgressMeter& progress, std::uint64_t length);
+
 private:
     std::optional<CFileException> m_ioError;
+    std::optional<CompareDifference> m_difference;
 };

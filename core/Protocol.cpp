@@ -13,9 +13,9 @@ void SendOperationState(HWND hWnd, bool running)
     SendMessage(hWnd, WM_OPERATION_STATE, 0, running ? 1 : 0);
 }
 
-void SendDigest(HWND hWnd, const char* digest)
+void SendDigest(HWND hWnd, const void* result)
 {
-    SendMessage(hWnd, WM_OPERATION_STATE, reinterpret_cast<WPARAM>(digest), 0);
+    SendMessage(hWnd, WM_OPERATION_STATE, reinterpret_cast<WPARAM>(result), 0);
 }
 
 namespace {

@@ -36,10 +36,11 @@ using enum OperationResult;
 
 void SendOperationState(HWND hWnd, bool running);
 
-// Hands a digest to the dialog in a second finish message, its text in wParam.
-// Safe though the text lives on the job's stack: a send returns only once the
-// dialog has handled it, and a send to a closed dialog reads nothing.
-void SendDigest(HWND hWnd, const char* digest);
+// Hands a job's result to the dialog in a second finish message, its
+// address in wParam. Safe though the result lives on the job's stack: a send
+// returns only once the dialog has handled it, and a send to a closed dialog
+// reads nothing.
+void SendDigest(HWND hWnd, const void* result);
 
 // One operation's start and finish: "started" when made, "finished" exactly
 // once, at Finish() where it must come before or after closing a file, or

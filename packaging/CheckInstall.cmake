@@ -17,7 +17,7 @@ set(expected
     usr/share/kio/servicemenus/partwright-compare.desktop
     usr/share/man/man1/partwright.1.gz
     ${metainfo})
-foreach(operation split join compare checksum)
+foreach(operation split join compare checksum check)
     list(APPEND expected usr/share/nemo/actions/partwright-${operation}.nemo_action)
 endforeach()
 foreach(size IN LISTS icon_sizes)

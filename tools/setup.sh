@@ -196,8 +196,9 @@ smoke_windows() (
     program=$!
     local checksum box digest WIDTH HEIGHT
     checksum=$(window "Checksum - Quorvane Partwright")
-    # From the file field, past its button and the digest, to Start.
-    xdotool key Tab Tab Tab space
+    # From the file field, past its button, the algorithm, the expected digest and its
+    # button, and the digest, to Start.
+    xdotool key Tab Tab Tab Tab Tab Tab space
     # The success box may come up behind, away from the keys: its OK button, centred at its foot,
     # is clicked.
     box=$(window Prompt)

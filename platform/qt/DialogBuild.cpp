@@ -21,16 +21,6 @@
 
 namespace {
 
-// The name a label gives the field it stands before: its text without the
-// colon, half- or full-width, that ends it.
-QString FieldName(const std::string& label)
-{
-    QString name = QString::fromStdString(label).trimmed();
-    if (name.endsWith(u':') || name.endsWith(u'\uFF1A'))
-        name.chop(1);
-    return name.trimmed();
-}
-
 QFont DialogFont()
 {
     QFont font = QApplication::font();
@@ -111,8 +101,15 @@ QWidget* DialogBuilder::Make(const DialogControl& control)
         return MakeButton(control);
     case DialogControl::Spin:
         return MakeSpin(control);
-    case DialogControl::Combo:
-        return new ComboBox(&m_window);
+    case DialogControl::Combo: {
+        auto* combo = new ComboBox(&m_window);
+        // The person's choice only, as the system's combo box tells it.
+        QObject::connect(combo, &QComboBox::activated, &m_window, [&dialog = m_dialog, id = control.id] {
+            if (const auto handler = dialog.m_changed.find(id); handler != dialog.m_changed.end())
+                handler->second();
+        });
+        return combo;
+    }
     case DialogControl::ListBox:
         return new ListBox(&m_window);
     case DialogControl::Progress: {

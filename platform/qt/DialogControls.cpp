@@ -12,6 +12,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+QString FieldName(const std::string& label)
+{
+    QString name = QString::fromStdString(label).trimmed();
+    if (name.endsWith(u':') || name.endsWith(u'\uFF1A'))
+        name.chop(1);
+    return name.trimmed();
+}
+
 std::string CDialog::GetDlgItemText(int id) const
 {
     QWidget* item = Find<QWidget>(id);
@@ -32,9 +40,12 @@ void CDialog::SetDlgItemText(int id, const std::string& text)
     QWidget* item = Find<QWidget>(id);
     if (auto* edit = qobject_cast<QLineEdit*>(item); edit && edit->text() != value)
         edit->setText(value);
-    else if (auto* label = qobject_cast<QLabel*>(item))
+    else if (auto* label = qobject_cast<QLabel*>(item)) {
         label->setText(value);
-    else if (auto* button = qobject_cast<QAbstractButton*>(item))
+        // The field it names is named anew.
+        if (QWidget* field = label->buddy())
+            field->setAccessibleName(FieldName(text));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(item))
         button->setText(value);
 }
 

@@ -15,6 +15,10 @@
 // The property that marks a static as a link for assistive technology.
 inline constexpr char kLinkProperty[] = "partwrightLink";
 
+// The name a label gives the field it stands before: its text without the
+// colon, half- or full-width, that ends it.
+QString FieldName(const std::string& label);
+
 class QContextMenuEvent;
 class QMouseEvent;
 

@@ -151,7 +151,7 @@ void CDialog::Window::OnCommand(int id, int code)
             m_owner->OnOK();
         else if (id == IDCANCEL)
             m_owner->OnCancel();
-    } else if (code == EN_CHANGE) {
+    } else if (code == EN_CHANGE || code == CBN_SELCHANGE) {
         if (const auto handler = m_owner->m_changed.find(id); handler != m_owner->m_changed.end())
             handler->second();
     }

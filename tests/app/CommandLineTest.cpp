@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "core/ChecksumList.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,15 @@ TEST_F(CommandLineTest, WrongArgumentsSayWhatWasWrongThenTheOptions)
         {"a folder", {"--join", "@a", "@folder"}, "@folder is a folder, not a file."},
         {"a folder without an option", {"@folder"}, "@folder is a folder, not a file."},
         {"a missing file without an option", {"@a", "@nothing"}, "There is no file @nothing"},
+        {"check with two", {"--check", "@a", "@b"}, "--check takes one file, or none."},
+        {"an unknown algorithm", {"--checksum", "@a", "--algorithm", "crc32"},
+         "Unknown algorithm: crc32 (md5, sha1, sha256 or sha512)"},
+        {"an algorithm without its name", {"--checksum", "@a", "--algorithm"}, "--algorithm takes a value."},
+        {"an expected digest without its text", {"--checksum", "@a", "--expect"}, "--expect takes a value."},
+        {"an algorithm for split", {"--split", "@a", "--algorithm", "sha256"}, "--algorithm goes with --checksum only."},
+        {"an expected digest for check", {"--check", "@a", "--expect", "@b"}, "--expect goes with --checksum only."},
+        {"an expected text that is no digest", {"--checksum", "@a", "--expect", "12345"},
+         "The expected checksum is not a digest: give its 32, 40, 64 or 128 hexadecimal digits, or a checksum file."},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
@@ -130,11 +140,41 @@ TEST_F(CommandLineTest, WrongArgumentsSayWhatWasWrongThenTheOptions)
     }
 }
 
+TEST_F(CommandLineTest, ChecksumTakesAnAlgorithmAndAnExpectedDigestOrList)
+{
+    const std::string sha256 = "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";
+    const struct {
+        const char* label;
+        std::vector<std::string> arguments;
+        const char* algorithm; // nullptr: none given
+        std::string expected;
+    } kCases[] = {
+        {"an algorithm after the file", {"--checksum", "@a", "--algorithm", "sha256"}, "sha256", ""},
+        {"an algorithm before it, in capitals", {"--checksum", "--algorithm", "SHA512", "@a"}, "sha512", ""},
+        {"a digest as given", {"--checksum", "@a", "--expect", sha256}, nullptr, sha256},
+        {"both", {"--checksum", "@a", "--algorithm", "sha1", "--expect", "sha256:" + sha256}, "sha1", "sha256:" + sha256},
+        {"a checksum file, made absolute", {"--checksum", "@a", "--expect", "@b"}, nullptr, "@b"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const CommandLine commandLine = ParseCommandLine(In(c.arguments));
+        EXPECT_EQ(commandLine.command, Command::Checksum);
+        EXPECT_EQ(commandLine.files, std::vector<std::string>{dir / "a"});
+        ASSERT_EQ(commandLine.algorithm.has_value(), c.algorithm != nullptr);
+        if (commandLine.algorithm)
+            EXPECT_STREQ(NamesOf(*commandLine.algorithm).option, c.algorithm);
+        EXPECT_EQ(commandLine.expected, In(c.expected));
+    }
+    const CommandLine check = ParseCommandLine(In(std::vector<std::string>{"--check", "@b"}));
+    EXPECT_EQ(check.command, Command::Check);
+    EXPECT_EQ(check.files, std::vector<std::string>{dir / "b"});
+}
+
 TEST(UsageTest, NamesEveryOption)
 {
     const std::string usage = UsageText();
     for (const char* option : {"--split FILE", "--join FILE...", "--compare FILE1 FILE2", "--checksum FILE", "--help",
-                               "--version"}) {
+                               "--version", "--algorithm NAME", "--expect DIGEST|LIST", "--check LIST"}) {
         SCOPED_TRACE(option);
         EXPECT_NE(usage.find(option), std::string::npos);
     }

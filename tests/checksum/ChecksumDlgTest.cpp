@@ -3,6 +3,8 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiSupport.h"
 
+#include <QAccessible>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -16,9 +18,32 @@ using namespace testing_support;
 
 namespace {
 
+constexpr const char* kAbcSha256 = "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";
+
 class ChecksumDialogTest : public DialogTest<CChecksumDlg> {
 protected:
     std::string Digest() const { return dialog.GetDlgItemText(IDC_CHECKSUM_DIGEST); }
+    std::string Verdict() const { return dialog.GetDlgItemText(IDC_CHECKSUM_VERDICT); }
+
+    // Types text into the expected field, as a person does.
+    void TypeExpected(const std::string& text)
+    {
+        auto* field = Control<QLineEdit>(dialog, IDC_CHECKSUM_EXPECTED);
+        field->clear();
+        QTest::keyClicks(field, QString::fromStdString(text));
+    }
+
+    // Chooses the file and starts; the box the job shows is answered and returned.
+    SeenBox Run(const std::string& path)
+    {
+        ChooseSoon({path});
+        ClickButton(dialog, IDC_CHECKSUM_BROWSE);
+        ClickButton(dialog, IDC_CHECKSUM_START);
+        const SeenBox box = AnswerBox(QMessageBox::Ok);
+        EXPECT_TRUE(WaitFor([&] { return dialog.IsDlgItemEnabled(IDC_CHECKSUM_START); }));
+        QCoreApplication::processEvents();
+        return box;
+    }
 };
 
 } // namespace
@@ -30,7 +55,15 @@ TEST_F(ChecksumDialogTest, LabelsAndAReadOnlyDigestField)
         labels.push_back(label->text().toStdString());
     EXPECT_NE(std::find(labels.begin(), labels.end(), "File \uFF1A"), labels.end());
     EXPECT_NE(std::find(labels.begin(), labels.end(), "MD5 Checksum \uFF1A"), labels.end());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Algorithm \uFF1A"), labels.end());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Expected \uFF1A"), labels.end());
     EXPECT_TRUE(Control<QLineEdit>(dialog, IDC_CHECKSUM_DIGEST)->isReadOnly());
+    auto* algorithms = Control<QComboBox>(dialog, IDC_CHECKSUM_ALGORITHM);
+    QStringList offered;
+    for (int i = 0; i < algorithms->count(); ++i)
+        offered << algorithms->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"MD5", "SHA-1", "SHA-256", "SHA-512"}));
+    EXPECT_EQ(algorithms->currentText(), "MD5");
     EXPECT_FALSE(dialog.IsDlgItemEnabled(IDC_CHECKSUM_START));
 }
 
@@ -205,4 +238,93 @@ TEST_F(ChecksumDialogTest, TheFocusStaysOnUsableControlsWhileAJobStartedFromStar
     focus.push_back(dialog.GetFocusDlgItem());
     EXPECT_EQ(focus,
               (std::vector<int>{IDC_CHECKSUM_FILE, IDC_CANCEL_OPERATION, IDC_CHECKSUM_FILE, IDC_CHECKSUM_START}));
+}
+
+TEST_F(ChecksumDialogTest, TheAlgorithmChosenNamesTheFieldAndMakesTheDigest)
+{
+    WriteFile(dir / "abc", "abc");
+    auto* algorithms = Control<QComboBox>(dialog, IDC_CHECKSUM_ALGORITHM);
+    // Chosen with the keys, two items down.
+    algorithms->setFocus();
+    QTest::keyClick(algorithms, Qt::Key_Down);
+    QTest::keyClick(algorithms, Qt::Key_Down);
+    EXPECT_EQ(algorithms->currentText(), "SHA-256");
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_CHECKSUM_DIGEST_LABEL), "SHA-256 Checksum \uFF1A");
+    EXPECT_EQ(Control(dialog, IDC_CHECKSUM_DIGEST)->accessibleName(), "SHA-256 Checksum");
+    EXPECT_EQ(Run(dir / "abc"), InfoBox("Succeed in calculating the checksum!", "Prompt"));
+    EXPECT_EQ(Digest(), kAbcSha256);
+    EXPECT_EQ(Verdict(), "");
+}
+
+TEST_F(ChecksumDialogTest, TheExpectedDigestChoosesItsAlgorithmAndTheVerdictIsReadable)
+{
+    WriteFile(dir / "abc", "abc");
+    const std::string typed = "(as typed or pasted)";
+    const struct {
+        const char* label;
+        std::string expected;
+        std::string verdict;
+    } kCases[] = {
+        {"the same digits, spaced and prefixed", "sha256: ba7816bf 8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
+         "The SHA-256 checksum matches the expected digest " + typed + "."},
+        {"one digit changed", "ca7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
+         "The SHA-256 checksum does NOT match the expected digest " + typed + "."},
+        {"an MD5 digest", "900150983CD24FB0D6963F7D28E17F72",
+         "The MD5 checksum matches the expected digest " + typed + "."},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        Renew();
+        TypeExpected(c.expected);
+        const std::string algorithm = c.verdict.substr(4, c.verdict.find(' ', 4) - 4);
+        // Chosen before anything is read.
+        EXPECT_EQ(dialog.GetDlgItemText(IDC_CHECKSUM_ALGORITHM), algorithm);
+        EXPECT_EQ(Run(dir / "abc"), InfoBox("Succeed in calculating the checksum!\n" + c.verdict, "Prompt"));
+        EXPECT_EQ(Verdict(), c.verdict);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Control(dialog, IDC_CHECKSUM_VERDICT));
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), c.verdict);
+    }
+}
+
+TEST_F(ChecksumDialogTest, AnExpectedTextThatIsNoDigestIsRefusedBeforeAnythingIsRead)
+{
+    WriteFile(dir / "abc", "abc");
+    for (const std::string& text : {std::string("12345"), std::string(63, 'a'), dir / "no such.sha256"}) {
+        SCOPED_TRACE(text);
+        Renew();
+        ChooseSoon({dir / "abc"});
+        ClickButton(dialog, IDC_CHECKSUM_BROWSE);
+        TypeExpected(text);
+        std::vector<SeenBox> seen;
+        AnswerSoon(QMessageBox::Ok, seen);
+        ClickButton(dialog, IDC_CHECKSUM_START);
+        EXPECT_EQ(seen, std::vector<SeenBox>{InfoBox("The expected checksum is not a digest: give its 32, 40, 64 or "
+                                                     "128 hexadecimal digits, or a checksum file.",
+                                                     "Error")});
+        EXPECT_TRUE(dialog.IsDlgItemEnabled(IDC_CHECKSUM_START)) << "no job may start";
+        EXPECT_EQ(Digest(), "");
+    }
+}
+
+TEST_F(ChecksumDialogTest, AChecksumFileGivesTheLineOfTheFileOrIsCheckedWhole)
+{
+    WriteFile(dir / "abc", "abc");
+    WriteFile(dir / "empty", "");
+    WriteFile(dir / "sums.sha256", std::string("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855  empty\n")
+                                       + "SHA256 (abc) = " + kAbcSha256 + "\n");
+    ChooseSoon({dir / "sums.sha256"});
+    ClickButton(dialog, IDC_CHECKSUM_BROWSE_EXPECTED);
+    EXPECT_EQ(Run(dir / "abc"),
+              InfoBox("Succeed in calculating the checksum!\nThe SHA-256 checksum matches the expected digest (from "
+                      "line 2 of " + (dir / "sums.sha256") + ").",
+                      "Prompt"));
+    EXPECT_EQ(Digest(), kAbcSha256);
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_CHECKSUM_ALGORITHM), "SHA-256");
+
+    // Chosen as the file, with nothing expected, the list's files are checked.
+    Renew();
+    EXPECT_EQ(Run(dir / "sums.sha256"), InfoBox("2 of 2 files match.", "Prompt"));
+    EXPECT_EQ(Verdict(), "2 of 2 files match.");
+    EXPECT_EQ(Digest(), "");
 }

@@ -236,8 +236,7 @@ TEST(ChecksumJobTest, TheDigestReachesTheDialogOnlyAfterTheSuccessBox)
     boxes.onShow = [&](const ScriptedBoxes::Box& box) { events.push_back("box " + box.text); };
     window.onMessage = [&](const Message& m) {
         if (m.message == WM_OPERATION_STATE && m.lParam == 0)
-            events.push_back(m.wParam != 0 ? "digest " + std::string(reinterpret_cast<const char*>(m.wParam))
-                                           : "finished");
+            events.push_back(m.wParam != 0 ? "digest " + window.digest : "finished");
     };
     ChecksumThreadProc({dir / "empty", window.GetSafeHwnd()});
     EXPECT_EQ(events, (std::vector<std::string>{"finished", "box Succeed in calculating the checksum!",
@@ -278,4 +277,176 @@ TEST(ChecksumJobTest, FailuresAndCancelAreReported)
         ChecksumThreadProc({c.path, window.GetSafeHwnd()});
         EXPECT_EQ(boxes.shown, std::vector<ScriptedBoxes::Box>{c.box});
     }
+}
+
+namespace {
+
+// The digest of text, or of the file at path, in lower case.
+std::string DigestOf(DigestAlgorithm algorithm, const std::string& text)
+{
+    RecordingWindow window;
+    CLargeFile unopened;
+    char digest[2 * CDigest::kMaxDigestSize + 1] = {};
+    EXPECT_EQ(unopened.CalculateDigest(window.GetSafeHwnd(), algorithm, text, false, false, digest), 1);
+    return digest;
+}
+
+} // namespace
+
+TEST(DigestEngineTest, TheStandardTestVectorsOfEachAlgorithm)
+{
+    const std::string twoBlocks = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+    const std::string twoLongBlocks = "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmno"
+                                      "ijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu";
+    const struct {
+        DigestAlgorithm algorithm;
+        std::string text;
+        const char* digest;
+    } kVectors[] = {
+        {DigestAlgorithm::MD5, "abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {DigestAlgorithm::SHA1, "", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        {DigestAlgorithm::SHA1, "abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {DigestAlgorithm::SHA1, twoBlocks, "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+        {DigestAlgorithm::SHA256, "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {DigestAlgorithm::SHA256, "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {DigestAlgorithm::SHA256, twoBlocks, "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {DigestAlgorithm::SHA512, "",
+         "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce"
+         "47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e"},
+        {DigestAlgorithm::SHA512, "abc",
+         "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+         "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f"},
+        {DigestAlgorithm::SHA512, twoLongBlocks,
+         "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018"
+         "501d289e4900f7e4331b99dec4b5433ac7d329eeb6dd26545e96e55b874be909"},
+    };
+    for (const auto& c : kVectors) {
+        SCOPED_TRACE(std::string(NamesOf(c.algorithm).shown) + " of \"" + c.text + "\"");
+        EXPECT_EQ(DigestOf(c.algorithm, c.text), c.digest);
+    }
+}
+
+TEST(DigestEngineTest, AFileHashedBlockByBlockHasTheDigestOfItsBytes)
+{
+    TempDir dir;
+    const std::string bytes = RandomBytes(TRANSFER_BLOCK_SIZE + 1000);
+    WriteFile(dir / "f", bytes);
+    for (const DigestAlgorithmNames& names : kDigestAlgorithms) {
+        SCOPED_TRACE(names.shown);
+        RecordingWindow window;
+        CLargeFile file;
+        ASSERT_TRUE(file.Open(dir / "f", CFile::openReadExclusive));
+        char digest[2 * CDigest::kMaxDigestSize + 1] = {};
+        EXPECT_EQ(file.CalculateDigest(window.GetSafeHwnd(), names.algorithm, "", true, true, digest), 1);
+        EXPECT_EQ(Lower(digest), DigestOf(names.algorithm, bytes));
+        EXPECT_EQ(window.Protocol(), (std::vector<std::string>{"start", "99", "100", "end"}));
+#ifndef _WIN32
+        std::string output;
+        if (FILE* pipe = ::popen((std::string(names.option) + "sum '" + (dir / "f") + "'").c_str(), "r")) {
+            char line[256];
+            if (std::fgets(line, sizeof line, pipe) != nullptr)
+                output = line;
+            ::pclose(pipe);
+        }
+        EXPECT_EQ(output.substr(0, 2 * DigestSize(names.algorithm)), Lower(digest));
+#endif
+    }
+}
+
+namespace {
+
+// The boxes a checksum job shows, and the outcome it hands over.
+struct JobRun {
+    std::vector<ScriptedBoxes::Box> boxes;
+    std::string digest;
+    std::string verdict;
+};
+
+JobRun RunChecksumJob(ChecksumJobInputs inputs)
+{
+    ScriptedBoxes boxes;
+    RecordingWindow window;
+    inputs.hWnd = window.GetSafeHwnd();
+    ChecksumThreadProc(inputs);
+    return {boxes.shown, window.digest, window.verdict};
+}
+
+} // namespace
+
+TEST(ChecksumJobTest, TheVerdictOnTheExpectedDigestIsSaidInWords)
+{
+    TempDir dir;
+    WriteFile(dir / "abc", "abc");
+    const std::string sha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    const std::string other = "ca7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    WriteFile(dir / "good.sha256", "# sums\n" + other + "  other\nSHA256 (abc) = " + sha256 + "\n");
+    WriteFile(dir / "bad.sha256", other + "  abc\n");
+    WriteFile(dir / "broken.sha256", other + "  other\nnonsense\n" + sha256 + "  abc\n");
+    WriteFile(dir / "none.sha256", other + "  other\n");
+    const std::string typed = "(as typed or pasted)";
+    const std::string good = "(from line 3 of " + (dir / "good.sha256") + ")";
+    const struct {
+        const char* label;
+        std::optional<ExpectedDigest> expected;
+        std::string list;
+        std::string box;
+        std::string verdict;
+    } kCases[] = {
+        {"nothing expected", std::nullopt, "", "Succeed in calculating the checksum!", ""},
+        {"a digest that matches", ExpectedDigest{DigestAlgorithm::SHA256, sha256}, "",
+         "Succeed in calculating the checksum!\nThe SHA-256 checksum matches the expected digest " + typed + ".",
+         "The SHA-256 checksum matches the expected digest " + typed + "."},
+        {"a digest that does not", ExpectedDigest{DigestAlgorithm::SHA256, other}, "",
+         "Succeed in calculating the checksum!\nThe SHA-256 checksum does NOT match the expected digest " + typed + ".",
+         "The SHA-256 checksum does NOT match the expected digest " + typed + "."},
+        {"the list's line matches", std::nullopt, dir / "good.sha256",
+         "Succeed in calculating the checksum!\nThe SHA-256 checksum matches the expected digest " + good + ".",
+         "The SHA-256 checksum matches the expected digest " + good + "."},
+        {"the list's line does not", std::nullopt, dir / "bad.sha256",
+         "Succeed in calculating the checksum!\nThe SHA-256 checksum does NOT match the expected digest (from line 1 of "
+             + (dir / "bad.sha256") + ").",
+         "The SHA-256 checksum does NOT match the expected digest (from line 1 of " + (dir / "bad.sha256") + ")."},
+        {"a line that does not parse", std::nullopt, dir / "broken.sha256",
+         "Line 2 of " + (dir / "broken.sha256") + " is not a checksum line.", ""},
+        {"no line for the file", std::nullopt, dir / "none.sha256",
+         "The checksum file " + (dir / "none.sha256") + " has no line for " + (dir / "abc") + ".", ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const JobRun run = RunChecksumJob({dir / "abc", 0, DigestAlgorithm::MD5, c.expected, c.list});
+        ASSERT_EQ(run.boxes.size(), 1u);
+        EXPECT_EQ(run.boxes[0].text, c.box);
+        EXPECT_EQ(run.verdict, c.verdict);
+        EXPECT_EQ(run.digest.empty(), c.box.find("Succeed") == std::string::npos);
+    }
+}
+
+TEST(ChecksumJobTest, AListIsCheckedFileByFileAndReportedInOneBox)
+{
+    TempDir dir;
+    MakeFolder(dir / "sub");
+    MakeFolder(dir / "folder");
+    WriteFile(dir / "abc", "abc");
+    WriteFile(dir / "sub/empty", "");
+    WriteFile(dir / "damaged", "abd");
+    const std::string md5 = "900150983cd24fb0d6963f7d28e17f72";
+    WriteFile(dir / "list.md5", md5 + "  abc\n"
+                                    "d41d8cd98f00b204e9800998ecf8427e *sub/empty\n"
+                                    + md5 + "  damaged\n"
+                                    + md5 + "  missing\n"
+                                    "not a checksum line\n"
+                                    + md5 + "  folder\n"
+                                    "SHA1 (abc) = a9993e364706816aba3e25717850c26c9cd0d89d\n");
+    RecordingWindow window;
+    ScriptedBoxes boxes;
+    ChecksumThreadProc({dir / "list.md5", window.GetSafeHwnd(), DigestAlgorithm::MD5, std::nullopt, "", true});
+    const std::string report = "3 of 6 files match.\n"
+                               "Do NOT match: damaged\n"
+                               "Missing: missing\n"
+                               "Line 5 is not a checksum line.\n"
+                               "Could not be read: folder";
+    EXPECT_EQ(boxes.shown, (std::vector<ScriptedBoxes::Box>{{report, "Prompt", MB_ICONINFORMATION}}));
+    EXPECT_EQ(window.verdict, "3 of 6 files match.");
+    // One start, one progress bar over every file, one finish, then the outcome handed over.
+    EXPECT_EQ(window.Protocol(), (std::vector<std::string>{"start", "33", "66", "100", "end", "end"}));
 }

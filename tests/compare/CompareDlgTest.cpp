@@ -32,6 +32,7 @@ TEST_F(CompareDialogTest, StartCompareChecksAndReportsTheOutcome)
     WriteFile(dir / "a", "same");
     WriteFile(dir / "b", "same");
     WriteFile(dir / "c", "diff");
+    WriteFile(dir / "d", "sam");
     const struct {
         const char* label;
         std::string first;
@@ -44,7 +45,12 @@ TEST_F(CompareDialogTest, StartCompareChecksAndReportsTheOutcome)
         {"the same text, even of no file", dir / "none", dir / "none", false,
          InfoBox("No difference is found between the files!", "Prompt")},
         {"identical files", dir / "a", dir / "b", true, InfoBox("No difference is found between the files!", "Prompt")},
-        {"different files", dir / "a", dir / "c", true, InfoBox("The files are different!", "Prompt")},
+        {"different files", dir / "a", dir / "c", true,
+         InfoBox("The files are different!\nThe first difference is at byte 1.", "Prompt")},
+        {"the second the start of the first", dir / "a", dir / "d", true,
+         InfoBox("The files are different!\nThe first difference is at byte 4.\n"
+                 "The second file is the start of the first: it is shorter, 3 bytes.",
+                 "Prompt")},
         {"blanks only", "  ", dir / "a", true, InfoBox("Fail to open the file!\n  \nNo such file or directory", "Error")},
     };
     for (const auto& c : kCases) {

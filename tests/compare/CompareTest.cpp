@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 
 using namespace testing_support;
 
@@ -14,6 +16,7 @@ struct CompareRun {
     OperationResult result;
     std::vector<std::string> protocol;
     int polls;
+    std::optional<CompareDifference> difference;
 };
 
 CompareRun RunCompare(const std::string& first, const std::string& second)
@@ -23,8 +26,23 @@ CompareRun RunCompare(const std::string& first, const std::string& second)
     EXPECT_TRUE(file.Open(first, CFile::openReadExclusive));
     OperationResult result{-1};
     const int polls = CountPolls([&] { result = file.CompareFile(second, window.GetSafeHwnd()); });
-    return {result, window.Protocol(), polls};
+    return {result, window.Protocol(), polls, file.GetDifference()};
 }
+
+#ifndef _WIN32
+// What cmp writes of two files, on either of its outputs.
+std::string CmpSays(const std::string& first, const std::string& second)
+{
+    std::string output;
+    if (FILE* pipe = ::popen(("cmp '" + first + "' '" + second + "' 2>&1").c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, pipe) != nullptr)
+            output += line;
+        ::pclose(pipe);
+    }
+    return output;
+}
+#endif
 
 std::string WithByteChanged(std::string bytes, std::size_t at)
 {
@@ -46,16 +64,25 @@ TEST(CompareEngineTest, AgreesWithCmpAndReportsAsTheProtocolSays)
         OperationResult result;
         std::vector<std::string> protocol;
         int polls;
+        // Where the files differ, as cmp counts, and which ends first (0 neither); 0 where they do not.
+        std::uint64_t at;
+        int shorter;
     } kCases[] = {
-        {"equal, 1,000,000 bytes", million, million, OP_SUCCESS, {"start", "32", "65", "98", "100", "end"}, 3},
-        {"equal, two whole blocks", two, two, OP_SUCCESS, {"start", "50", "100", "end"}, 2},
-        {"both empty", "", "", OP_SUCCESS, {"start", "end"}, 0},
-        {"a prefix of the other", million.substr(0, 999999), million, OP_FILES_DIFFER, {}, 0},
-        {"first byte changed", million, WithByteChanged(million, 0), OP_FILES_DIFFER, {"start", "end"}, 0},
+        {"equal, 1,000,000 bytes", million, million, OP_SUCCESS, {"start", "32", "65", "98", "100", "end"}, 3, 0, 0},
+        {"equal, two whole blocks", two, two, OP_SUCCESS, {"start", "50", "100", "end"}, 2, 0, 0},
+        {"both empty", "", "", OP_SUCCESS, {"start", "end"}, 0, 0, 0},
+        {"the first the start of the second", million.substr(0, 999999), million, OP_FILES_DIFFER,
+         {"start", "32", "65", "98", "100", "end"}, 3, 1000000, 1},
+        {"the second the start of the first, a block long", two, two.substr(0, B), OP_FILES_DIFFER,
+         {"start", "100", "end"}, 1, B + 1, 2},
+        {"an empty second file", two, "", OP_FILES_DIFFER, {"start", "end"}, 0, 1, 2},
+        {"lengths and bytes differ", million, WithByteChanged(million.substr(0, 5000), 10), OP_FILES_DIFFER,
+         {"start", "end"}, 0, 11, 0},
+        {"first byte changed", million, WithByteChanged(million, 0), OP_FILES_DIFFER, {"start", "end"}, 0, 1, 0},
         {"first byte of block two changed", million, WithByteChanged(million, B), OP_FILES_DIFFER,
-         {"start", "32", "end"}, 1},
+         {"start", "32", "end"}, 1, B + 1, 0},
         {"last byte changed", million, WithByteChanged(million, 999999), OP_FILES_DIFFER,
-         {"start", "32", "65", "98", "end"}, 3},
+         {"start", "32", "65", "98", "end"}, 3, 1000000, 0},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
@@ -66,9 +93,22 @@ TEST(CompareEngineTest, AgreesWithCmpAndReportsAsTheProtocolSays)
         EXPECT_EQ(run.result, c.result);
         EXPECT_EQ(run.protocol, c.protocol);
         EXPECT_EQ(run.polls, c.polls);
+        EXPECT_EQ(run.difference.has_value(), c.at != 0);
+        if (run.difference) {
+            EXPECT_EQ(run.difference->offset, c.at);
+            EXPECT_EQ(run.difference->shorterFile, c.shorter);
+            EXPECT_EQ(run.difference->shorterLength, c.shorter != 0 ? c.at - 1 : 0);
+        }
 #ifndef _WIN32
         const int cmp = Shell("cmp -s '" + (dir / "one") + "' '" + (dir / "two") + "'");
         EXPECT_EQ(cmp == 0, c.result == OP_SUCCESS);
+        // cmp names the same byte, or the end of the same file.
+        const std::string says = CmpSays(dir / "one", dir / "two");
+        if (c.shorter != 0) {
+            EXPECT_NE(says.find("EOF on " + (dir / (c.shorter == 1 ? "one" : "two"))), std::string::npos) << says;
+        } else if (c.at != 0) {
+            EXPECT_NE(says.find("byte " + std::to_string(c.at) + ","), std::string::npos) << says;
+        }
 #endif
     }
 }
@@ -169,6 +209,7 @@ TEST(CompareJobTest, ReportsEachOutcomeInTheCataloguesWords)
     WriteFile(dir / "a", "same");
     WriteFile(dir / "b", "same");
     WriteFile(dir / "c", "diff");
+    WriteFile(dir / "start", "sam");
     const ScriptedBoxes::Box openFailed{
         FileFailure("Fail to open the file!", dir / "missing", Reason(kNoSuchFile)), "Error",
         MB_ICONINFORMATION};
@@ -179,7 +220,16 @@ TEST(CompareJobTest, ReportsEachOutcomeInTheCataloguesWords)
         ScriptedBoxes::Box box;
     } kCases[] = {
         {"identical", dir / "a", dir / "b", {"No difference is found between the files!", "Prompt", MB_ICONINFORMATION}},
-        {"different", dir / "a", dir / "c", {"The files are different!", "Prompt", MB_ICONINFORMATION}},
+        {"different", dir / "a", dir / "c",
+         {"The files are different!\nThe first difference is at byte 1.", "Prompt", MB_ICONINFORMATION}},
+        {"the second the start of the first", dir / "a", dir / "start",
+         {"The files are different!\nThe first difference is at byte 4.\n"
+          "The second file is the start of the first: it is shorter, 3 bytes.",
+          "Prompt", MB_ICONINFORMATION}},
+        {"the first the start of the second", dir / "start", dir / "a",
+         {"The files are different!\nThe first difference is at byte 4.\n"
+          "The first file is the start of the second: it is shorter, 3 bytes.",
+          "Prompt", MB_ICONINFORMATION}},
         {"first missing", dir / "missing", dir / "b", openFailed},
         {"second missing", dir / "a", dir / "missing", openFailed},
     };

@@ -6,7 +6,7 @@
 #include "core/Protocol.h"
 #include "join/JoinJob.h"
 #include "split/SplitJob.h"
-#include "platform/Md5.h"
+#include "platform/Digest.h"
 #include "split/SplitNames.h"
 #include "tests/support/TestSupport.h"
 
@@ -36,12 +36,12 @@ void WriteAt(const std::string& path, std::uint64_t offset, const std::string& b
 // standard library reads it, in lower case as md5sum writes it.
 std::string Md5sum(const std::string& path)
 {
-    CMd5 md5;
+    CDigest md5(DigestAlgorithm::MD5);
     std::ifstream in(path, std::ios::binary);
     std::vector<char> buffer(1 << 20);
     while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0)
         md5.Update(buffer.data(), static_cast<std::size_t>(in.gcount()));
-    unsigned char value[CMd5::kDigestSize];
+    unsigned char value[16];
     if (!md5.Final(value))
         return {};
     std::string text;

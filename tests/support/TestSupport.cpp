@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include "checksum/ChecksumJob.h"
 #include "core/Protocol.h"
 #include "platform/File.h"
 
@@ -181,8 +182,11 @@ int Shell(const std::string& command)
 LRESULT RecordingWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     messages.push_back({message, wParam, lParam});
-    if (message == WM_OPERATION_STATE && wParam != 0)
-        digest = reinterpret_cast<const char*>(wParam);
+    if (message == WM_OPERATION_STATE && wParam != 0) {
+        const auto* outcome = reinterpret_cast<const ChecksumOutcome*>(wParam);
+        digest = outcome->digest;
+        verdict = outcome->verdict;
+    }
     if (onMessage)
         onMessage(messages.back());
     return 0;

@@ -135,8 +135,9 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     std::vector<Message> messages;
-    // The last digest handed over, copied while its text was there.
+    // The last checksum outcome handed over, copied while it was there.
     std::string digest;
+    std::string verdict;
     // Called after each message has been recorded.
     std::function<void(const Message&)> onMessage;
 

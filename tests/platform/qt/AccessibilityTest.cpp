@@ -48,6 +48,8 @@ TEST_F(AccessibilityTest, FieldsAreNamedByTheirLabelsAndButtonsByTheirTexts)
         {Make<CCompareDlg>, IDC_COMPARE_SECOND_FILE, "Second File", QAccessible::EditableText},
         {Make<CChecksumDlg>, IDC_CHECKSUM_FILE, "File", QAccessible::EditableText},
         {Make<CChecksumDlg>, IDC_CHECKSUM_DIGEST, "MD5 Checksum", QAccessible::EditableText},
+        {Make<CChecksumDlg>, IDC_CHECKSUM_ALGORITHM, "Algorithm", QAccessible::ComboBox},
+        {Make<CChecksumDlg>, IDC_CHECKSUM_EXPECTED, "Expected", QAccessible::EditableText},
         {Make<CChecksumDlg>, IDC_CANCEL_OPERATION, "Cancel", QAccessible::Button},
         {Make<CPartwrightDlg>, IDC_HUB_CHECKSUM, "Checksum", QAccessible::Button},
     };

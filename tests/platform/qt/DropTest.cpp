@@ -141,6 +141,8 @@ TEST_F(DropTest, ADropIsTakenAsTheChoosersConfirmedChoice)
         {"compare second", Make<CCompareDlg>, IDC_COMPARE_SECOND_FILE, IDC_COMPARE_BROWSE_SECOND, {file}, file,
          {IDC_COMPARE_BROWSE_SECOND}},
         {"checksum", Make<CChecksumDlg>, IDC_CHECKSUM_FILE, IDC_CHECKSUM_BROWSE, {file}, file, {}},
+        {"checksum expected", Make<CChecksumDlg>, IDC_CHECKSUM_EXPECTED, IDC_CHECKSUM_BROWSE_EXPECTED,
+         {dir / "movie.avi.sha256"}, dir / "movie.avi.sha256", {}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);

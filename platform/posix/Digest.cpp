@@ -1,4 +1,4 @@
-#include "platform/Md5.h"
+#include "platform/Digest.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -14,21 +14,36 @@ struct MdContextDeleter {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
 
+const char* EvpName(DigestAlgorithm algorithm)
+{
+    switch (algorithm) {
+    case DigestAlgorithm::MD5:
+        return "MD5";
+    case DigestAlgorithm::SHA1:
+        return "SHA1";
+    case DigestAlgorithm::SHA256:
+        return "SHA256";
+    case DigestAlgorithm::SHA512:
+        return "SHA512";
+    }
+    return "";
+}
+
 } // namespace
 
-// The hash service and one MD5 object; both are given back on every way out.
-struct CMd5::State {
+// The algorithm's implementation and one hash object; both are given back on every way out.
+struct CDigest::State {
     std::unique_ptr<EVP_MD, MdDeleter> md;
     std::unique_ptr<EVP_MD_CTX, MdContextDeleter> context;
 };
 
-CMd5::CMd5()
+CDigest::CDigest(DigestAlgorithm algorithm) : m_algorithm(algorithm)
 {
     // The library stays usable to the very end of the process: a job may
     // still be hashing when the program ends.
     OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     auto state = std::make_unique<State>();
-    state->md.reset(EVP_MD_fetch(nullptr, "MD5", nullptr));
+    state->md.reset(EVP_MD_fetch(nullptr, EvpName(algorithm), nullptr));
     if (!state->md)
         return;
     state->context.reset(EVP_MD_CTX_new());
@@ -37,19 +52,19 @@ CMd5::CMd5()
     m_state = std::move(state);
 }
 
-CMd5::~CMd5() = default;
+CDigest::~CDigest() = default;
 
-bool CMd5::Update(const void* bytes, std::size_t count)
+bool CDigest::Update(const void* bytes, std::size_t count)
 {
     return m_state && EVP_DigestUpdate(m_state->context.get(), bytes, count) == 1;
 }
 
-bool CMd5::Final(unsigned char digest[kDigestSize])
+bool CDigest::Final(unsigned char* digest)
 {
     unsigned char value[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (!m_state || EVP_DigestFinal_ex(m_state->context.get(), value, &length) != 1 || length != kDigestSize)
+    if (!m_state || EVP_DigestFinal_ex(m_state->context.get(), value, &length) != 1 || length != Size())
         return false;
-    std::copy(value, value + kDigestSize, digest);
+    std::copy(value, value + length, digest);
     return true;
 }
