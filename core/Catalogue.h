@@ -74,6 +74,13 @@ enum CatalogueId : int {
     IDS_TAKES_A_VALUE = 172,
     IDS_ONLY_WITH_CHECKSUM = 173,
     IDS_NO_DISPLAY = 174,
+    IDS_JOIN_MATCHES = 200,
+    IDS_PART_DIFFERS = 201,
+    IDS_PART_MISSING = 202,
+    IDS_JOINED_FILE_DIFFERS = 203,
+    IDS_CHECKSUM_LINE_REFUSED = 204,
+    IDS_ONLY_WITH_SPLIT = 205,
+    IDS_USAGE_WRITE_CHECKSUMS = 206,
 };
 
 // The text of a number, or the empty text when the catalogue has no such number.

@@ -1,5 +1,7 @@
 #include "join/PartSiblings.h"
 
+#include "join/SetChecks.h"
+#include "platform/File.h"
 #include "platform/FileSystemPath.h"
 #include "platform/Path.h"
 #include "split/SplitNames.h"
@@ -61,6 +63,26 @@ std::optional<PartSiblings> FindPartSiblings(const std::string& path)
         return std::nullopt;
     const auto& [base, number, width] = *name;
     PartSiblings siblings;
+    // A list that cannot be read or does not parse is left to the join to report.
+    std::optional<SetChecks> checks;
+    try {
+        checks = FindSetChecks(base);
+    } catch (const CFileException&) {
+    }
+    if (checks && checks->badLine != 0)
+        checks.reset();
+    // The whole file a checksum file names, or the parts' name without the number.
+    const std::string& destination = checks && checks->whole ? checks->whole->path : base;
+    if (!AnythingAt(destination))
+        siblings.destination = destination;
+    if (checks && !checks->parts.empty()) {
+        siblings.checksumList = checks->listPath;
+        for (const ListedFile& part : checks->parts)
+            siblings.parts.push_back(part.path);
+        for (const ListedFile* part : checks->missing)
+            siblings.missing.push_back(part->path);
+        return siblings;
+    }
     // Only what one split can have written: every part the size of the first
     // but the last, which is no larger. Parts left from an earlier split into
     // other sizes break that, and are not taken.
@@ -77,7 +99,5 @@ std::optional<PartSiblings> FindPartSiblings(const std::string& path)
     }
     if (siblings.parts.size() < number)
         return std::nullopt;
-    if (!AnythingAt(base))
-        siblings.destination = base;
     return siblings;
 }
