@@ -149,8 +149,8 @@ TEST_F(LayoutTest, LabelsAreOnTheLineOfTheFieldsTheyName)
         }
         dialog->EndDialog(IDCANCEL);
     }
-    // Split three, Compare two, Checksum two.
-    EXPECT_EQ(pairs, 7);
+    // Split three, Compare two, Checksum four.
+    EXPECT_EQ(pairs, 9);
 }
 
 TEST_F(LayoutTest, TheHubsCopyrightAndLinkShareTheirMiddle)
