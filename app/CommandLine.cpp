@@ -41,6 +41,8 @@ const Option* FindOption(const std::string& argument)
 // The options of --checksum, each with a value after it.
 constexpr const char* kAlgorithmOption = "--algorithm";
 constexpr const char* kExpectOption = "--expect";
+// The option of --split: the checksum file beside the parts.
+constexpr const char* kWriteChecksumsOption = "--write-checksums";
 
 CommandLine Wrong(const std::string& problem)
 {
@@ -68,10 +70,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     bool optionsEnded = false;
     std::optional<DigestAlgorithm> algorithm;
     std::optional<std::string> expected;
+    bool writeChecksums = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (!optionsEnded && argument == "--") {
             optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && argument == kWriteChecksumsOption) {
+            writeChecksums = true;
             continue;
         }
         if (!optionsEnded && (argument == kAlgorithmOption || argument == kExpectOption)) {
@@ -105,6 +112,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
 
     if ((algorithm || expected) && (option == nullptr || option->command != Command::Checksum))
         return Wrong(FormatString(IDS_ONLY_WITH_CHECKSUM, std::string(algorithm ? kAlgorithmOption : kExpectOption)));
+    if (writeChecksums && (option == nullptr || option->command != Command::Split))
+        return Wrong(FormatString(IDS_ONLY_WITH_SPLIT, std::string(kWriteChecksumsOption)));
     // An expected text that is neither a digest nor a checksum file is refused before anything is read.
     if (expected && !ParseExpectedDigest(*expected) && !FileProblem(*expected).empty())
         return Wrong(LoadString(IDS_EXPECTED_NOT_A_DIGEST));
@@ -113,6 +122,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     for (const std::string& name : names)
         commandLine.files.push_back(GivenFilePath(name));
     commandLine.algorithm = algorithm;
+    commandLine.writeChecksums = writeChecksums;
     if (expected)
         commandLine.expected = ParseExpectedDigest(*expected) ? *expected : GivenFilePath(*expected);
     if (option != nullptr)
@@ -131,6 +141,7 @@ std::string UsageText()
         text += LoadString(id) + "\n";
     for (int id = IDS_USAGE_MORE_FIRST; id <= IDS_USAGE_MORE_LAST; ++id)
         text += LoadString(id) + "\n";
+    text += LoadString(IDS_USAGE_WRITE_CHECKSUMS) + "\n";
     return text;
 }
 

@@ -28,10 +28,13 @@ struct CommandLine {
     // For Checksum: --algorithm, and --expect, a digest or a checksum file (then absolute, as files are).
     std::optional<DigestAlgorithm> algorithm{};
     std::string expected{};
+    // For Split: --write-checksums, the box "Write a checksum file" ticked when the dialog opens.
+    bool writeChecksums = false;
 };
 
 // --split FILE, --join FILE..., --compare FILE1 FILE2, --checksum FILE
 // (with --algorithm NAME and --expect DIGEST|LIST anywhere), --check LIST,
+// --split FILE --write-checksums,
 // --help, --version; "--" ends the options, for a file whose name begins
 // with "-". Files without an option: one opens in Split (a part in Join),
 // several in Join.

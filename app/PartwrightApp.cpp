@@ -91,9 +91,12 @@ bool CPartwrightApp::InitInstance(const CommandLine& commandLine)
 {
     std::vector<GivenChoice> choices = Choices(commandLine.command, commandLine.files);
     switch (commandLine.command) {
-    case Command::Split:
-        RunWith<CSplitDlg>(std::move(choices));
+    case Command::Split: {
+        GivenFilesDlg<CSplitDlg> dialog(std::move(choices));
+        dialog.m_bWriteChecksums = commandLine.writeChecksums;
+        dialog.DoModal();
         break;
+    }
     case Command::Join:
         RunWith<CJoinDlg>(std::move(choices));
         break;

@@ -7,6 +7,9 @@
 
 #include "bench/BenchSupport.h"
 #include "core/LargeFile.h"
+#include "join/JoinJob.h"
+#include "platform/MessageBox.h"
+#include "split/SplitJob.h"
 #include "split/SplitNames.h"
 
 #include <sys/resource.h>
@@ -205,6 +208,13 @@ int main(int argc, char* argv[])
     };
     const std::vector<std::string> ourParts = parts((dir / "ours").string());
     const std::string joined = (dir / "joined.bin").string();
+    const auto splitOutputs = [&] {
+        std::vector<std::string> files;
+        for (const auto& folder : {dir / "ours", dir / "theirs"})
+            for (const auto& entry : fs::directory_iterator(folder))
+                files.push_back(entry.path().string());
+        return files;
+    };
     const auto removeOutputs = [&] {
         for (const auto& folder : {dir / "ours", dir / "theirs"})
             for (const auto& entry : fs::directory_iterator(folder))
@@ -213,6 +223,15 @@ int main(int argc, char* argv[])
     };
     const auto splitOurs = [&](CountingWindow& window) {
         SplitAndFlush(source, (dir / "ours/data.bin").string(), kPartSize, window.GetSafeHwnd());
+        return window.progress;
+    };
+
+    // Split and join with the checksum file, through their jobs, as the
+    // dialogs run them; every question answered yes.
+    SetMessageBoxPresenter([](const std::string&, const std::string&, unsigned) { return IDOK; });
+    const std::string ourList = (dir / "ours/data.bin.sha256").string();
+    const auto splitChecked = [&](CountingWindow& window) {
+        SplitThreadProc({source, (dir / "ours").string(), kPartSize, window.GetSafeHwnd(), true});
         return window.progress;
     };
 
@@ -237,14 +256,7 @@ int main(int argc, char* argv[])
          .limit = copyLimit({source}, (dir / "theirs/limit.bin").string()),
          .limitTarget = 0.85,
          .cleanUp = removeOutputs,
-         .outputs =
-             [&] {
-                 std::vector<std::string> files;
-                 for (const auto& folder : {dir / "ours", dir / "theirs"})
-                     for (const auto& entry : fs::directory_iterator(folder))
-                         files.push_back(entry.path().string());
-                 return files;
-             }},
+         .outputs = splitOutputs},
         {.name = "join",
          .inputs = ourParts,
          .ours =
@@ -268,6 +280,35 @@ int main(int argc, char* argv[])
                  if (!fs::exists(ourParts.front())) {
                      CountingWindow window;
                      splitOurs(window);
+                 }
+             },
+         .outputs = [&] { return std::vector{joined}; }},
+        {.name = "split checked",
+         .inputs = {source},
+         .ours = splitChecked,
+         .theirs = "split -b 100M '" + source + "' '" + (dir / "theirs/x.").string() + "' && cd '"
+                   + (dir / "theirs").string() + "' && sha256sum x.* > x.sha256 && sync x.*",
+         .limit = copyLimit({source}, (dir / "theirs/limit.bin").string()),
+         .limitTarget = 0.85,
+         .cleanUp = removeOutputs,
+         .outputs = splitOutputs},
+        {.name = "join checked",
+         .inputs = ourParts,
+         .ours =
+             [&](CountingWindow& window) {
+                 JoinThreadProc({ourParts, joined, window.GetSafeHwnd()});
+                 return window.progress;
+             },
+         .theirs = "cd '" + (dir / "ours").string() + "' && cat data.bin.0* > '" + joined
+                   + "' && sha256sum --quiet --ignore-missing -c data.bin.sha256 && sync '" + joined + "'",
+         .limit = copyLimit(ourParts, joined),
+         .limitTarget = 0.85,
+         .cleanUp =
+             [&] {
+                 fs::remove(joined);
+                 if (!fs::exists(ourList)) {
+                     CountingWindow window;
+                     splitChecked(window);
                  }
              },
          .outputs = [&] { return std::vector{joined}; }},

@@ -75,6 +75,13 @@ enum CatalogueId : int {
     IDS_ONLY_WITH_CHECKSUM = 173,
     IDS_NO_DISPLAY = 174,
     IDS_NAME_UNCLEAR = 175,
+    IDS_JOIN_MATCHES = 176,
+    IDS_PART_DIFFERS = 177,
+    IDS_PART_MISSING = 178,
+    IDS_JOINED_FILE_DIFFERS = 179,
+    IDS_CHECKSUM_LINE_REFUSED = 180,
+    IDS_ONLY_WITH_SPLIT = 181,
+    IDS_USAGE_WRITE_CHECKSUMS = 182,
 };
 
 // The text of a number, or the empty text when the catalogue has no such number.

@@ -178,51 +178,16 @@ std::optional<ChecksumEntry> ParseChecksumLine(std::string_view line)
     return entry;
 }
 
-ChecksumListReader::ChecksumListReader(CFile& file) : m_file(file) {}
-
-bool ChecksumListReader::Fill()
-{
-    if (m_ended)
-        return false;
-    // Only the part of the line not yet taken stays.
-    m_buffer.erase(0, m_at);
-    m_at = 0;
-    const std::size_t kept = m_buffer.size();
-    m_buffer.resize(kept + kMaxLine);
-    const std::size_t got = m_file.Read(m_buffer.data() + kept, kMaxLine);
-    m_buffer.resize(kept + got);
-    m_ended = got == 0;
-    return !m_ended;
-}
-
 bool ChecksumListReader::Next(Line& line)
 {
-    for (;;) {
-        std::size_t end = m_buffer.find('\n', m_at);
-        bool overlong = false;
-        // The line's end is read in; a line too long is passed over in pieces.
-        while (end == std::string::npos) {
-            if (m_buffer.size() - m_at > kMaxLine) {
-                overlong = true;
-                m_at = m_buffer.size();
-            }
-            if (!Fill()) {
-                end = m_buffer.size();
-                break;
-            }
-            end = m_buffer.find('\n', m_at);
-        }
-        if (end == m_buffer.size() && m_at == end && !overlong)
+    LineReader::Line read;
+    do {
+        if (!m_lines.Next(read))
             return false;
-        const std::string_view text = std::string_view(m_buffer).substr(m_at, end - m_at);
-        m_at = std::min(end + 1, m_buffer.size());
-        ++m_number;
-        if (!overlong && !text.empty() && text.front() == '#')
-            continue;
-        line.number = m_number;
-        line.entry = overlong ? std::nullopt : ParseChecksumLine(text);
-        return true;
-    }
+    } while (!read.overlong && read.text.starts_with('#'));
+    line.number = read.number;
+    line.entry = read.overlong ? std::nullopt : ParseChecksumLine(read.text);
+    return true;
 }
 
 std::string ListedPath(const std::string& listPath, const std::string& name)

@@ -4,6 +4,7 @@
 // backslash or a line break, escaped), and "SHA256 (name) = HEX".
 #pragma once
 
+#include "core/LineReader.h"
 #include "platform/Digest.h"
 #include "platform/File.h"
 
@@ -67,7 +68,7 @@ std::optional<ChecksumEntry> ParseChecksumLine(std::string_view line);
 class ChecksumListReader {
 public:
     // Longer lines are reported as lines that do not parse, and passed over unread.
-    static constexpr std::size_t kMaxLine = 65536;
+    static constexpr std::size_t kMaxLine = LineReader::kMaxLine;
 
     struct Line {
         // Counted from 1, as an editor does.
@@ -77,20 +78,15 @@ public:
     };
 
     // Reads file, open for reading, from where it stands.
-    explicit ChecksumListReader(CFile& file);
+    explicit ChecksumListReader(CFile& file) : m_lines(file) {}
 
     // The next line, comments ("#" first) passed over; false at the end of
-    // the file. Throws the file's read errors.
+    // the file. A carriage return before a line break is no part of the
+    // line, as sha256sum -c takes it. Throws the file's read errors.
     bool Next(Line& line);
 
 private:
-    bool Fill();
-
-    CFile& m_file;
-    std::string m_buffer;
-    std::size_t m_at = 0;
-    bool m_ended = false;
-    std::uint64_t m_number = 0;
+    LineReader m_lines;
 };
 
 // Where a name a checksum file gives is: relative to the list's folder unless absolute.

@@ -11,3 +11,14 @@ void CLargeFile::CheckLength(const CFile& file, std::uint64_t length, std::uint6
     if (position > length || (ended && (position != length || file.GetLength() != length)))
         throw CFileException::Changed(file.GetFilePath());
 }
+
+std::size_t CLargeFile::CopyBlock(CFile& source, CFile& target, void* buffer, std::size_t count)
+{
+    if (m_pCopyWatcher == nullptr)
+        return source.CopyTo(target, buffer, count);
+    // The bytes must pass through this process to be seen: no copy in the kernel.
+    const std::size_t n = source.Read(buffer, count);
+    m_pCopyWatcher->Copied(buffer, n);
+    target.Write(buffer, n);
+    return n;
+}

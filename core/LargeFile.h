@@ -17,6 +17,18 @@ struct JoinSource {
     std::uint64_t length = 0;
 };
 
+// Sees every byte a split or a join copies, in the copy's own pass, file by
+// file: to hash the parts and the whole file without reading them again.
+class CopyWatcher {
+public:
+    virtual ~CopyWatcher() = default;
+    // The next bytes of the part or join source being copied.
+    virtual void Copied(const void* bytes, std::size_t count) = 0;
+    // Part or source number index (from 0) has been copied whole. False ends
+    // the operation with OP_FILES_DIFFER: it is not the file it should be.
+    virtual bool Ended(std::size_t index) = 0;
+};
+
 // Where two files that differ first do, as cmp counts: from byte 1.
 struct CompareDifference {
     std::uint64_t offset = 0;
@@ -74,6 +86,8 @@ public:
     const std::optional<CompareDifference>& GetDifference() const { return m_difference; }
 
     std::uint64_t m_ullPartSize = 0;
+    // When set, split and join pass every byte through it; none by default.
+    CopyWatcher* m_pCopyWatcher = nullptr;
 
 protected:
     // Keeps the error that ends the operation and returns the result for it.
@@ -85,6 +99,10 @@ protected:
     // bytes beyond it, or, once its reading has ended, an end elsewhere or a
     // new length.
     static void CheckLength(const CFile& file, std::uint64_t length, std::uint64_t position, bool ended);
+
+    // Copies up to count bytes from source to target as CFile::CopyTo does;
+    // with a watcher, through buffer, where the watcher sees them.
+    std::size_t CopyBlock(CFile& source, CFile& target, void* buffer, std::size_t count);
 
     // Feeds digest the bytes from where this file stands to its end,
     // length long as measured, block by block, advancing progress. OP_SUCCESS,

@@ -9,7 +9,8 @@ OperationResult CLargeFile::JoinFiles(const std::vector<JoinSource>& srcFiles, H
     try {
         OperationScope operation(hWnd);
         ProgressMeter progress(hWnd, total);
-        for (const JoinSource& expected : srcFiles) {
+        for (std::size_t index = 0; index < srcFiles.size(); ++index) {
+            const JoinSource& expected = srcFiles[index];
             CFile source;
             CFileException error;
             if (!source.Open(expected.path, CFile::openReadExclusive, &error))
@@ -17,7 +18,7 @@ OperationResult CLargeFile::JoinFiles(const std::vector<JoinSource>& srcFiles, H
             std::uint64_t done = 0;
             for (;;) {
                 // Copy a block, all of it, to the end of the destination.
-                const std::size_t n = source.CopyTo(*this, buffer.data(), TRANSFER_BLOCK_SIZE);
+                const std::size_t n = CopyBlock(source, *this, buffer.data(), TRANSFER_BLOCK_SIZE);
                 progress.Advance(n);
                 done += n;
                 // A short read, 0 bytes included, ends this source; it must
@@ -33,6 +34,9 @@ OperationResult CLargeFile::JoinFiles(const std::vector<JoinSource>& srcFiles, H
                     return OP_CANCELLED;
                 }
             }
+            // A source that is not the one listed ends the join; what was written stays.
+            if (m_pCopyWatcher != nullptr && !m_pCopyWatcher->Ended(index))
+                return OP_FILES_DIFFER;
         }
         // A cancel during the flush leaves the joined file whole, not yet known to be on the disk.
         if (!Flush(PollCancel))

@@ -1,5 +1,7 @@
 #include "join/PartSiblings.h"
 
+#include "join/SetChecks.h"
+#include "platform/File.h"
 #include "platform/Path.h"
 #include "split/SplitNames.h"
 
@@ -19,39 +21,69 @@ std::optional<std::uint64_t> PartSize(const std::string& path)
 
 } // namespace
 
-std::optional<PartSiblings> FindPartSiblings(const std::string& path)
+std::optional<PartName> ParsePartName(const std::string& path)
 {
-    constexpr std::size_t suffixLength = PART_NUMBER_DIGITS + 1;
-    if (path.size() <= suffixLength || path[path.size() - suffixLength] != '.')
+    // Four digits, as this program numbers parts, or three, as most others do.
+    const std::size_t point = path.find_last_of('.');
+    if (point == std::string::npos)
         return std::nullopt;
-    const std::string digits = path.substr(path.size() - PART_NUMBER_DIGITS);
-    if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+    const std::string digits = path.substr(point + 1);
+    const int width = static_cast<int>(digits.size());
+    if ((width != PART_NUMBER_DIGITS && width != SHORT_PART_NUMBER_DIGITS)
+        || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
         return std::nullopt;
     const auto number = static_cast<std::uint32_t>(std::stoul(digits));
-    const std::string base = path.substr(0, path.size() - suffixLength);
+    const std::string base = path.substr(0, point);
     // A name that is only the number ("/folder/.0001") names no file to join into.
     if (number == 0 || base.empty() || PATH_SEPARATORS.find(base.back()) != std::string_view::npos)
         return std::nullopt;
+    return PartName{base, number, width};
+}
+
+std::optional<PartSiblings> FindPartSiblings(const std::string& path)
+{
+    const std::optional<PartName> name = ParsePartName(path);
+    if (!name)
+        return std::nullopt;
+    const auto& [base, number, width] = *name;
+    PartSiblings siblings;
+    // A list that cannot be read or does not parse is left to the join to report.
+    std::optional<SetChecks> checks;
+    try {
+        checks = FindSetChecks(base);
+    } catch (const CFileException&) {
+    }
+    if (checks && checks->badLine != 0)
+        checks.reset();
+    // The whole file a checksum file names, or the parts' name without the
+    // number; a join under a name where anything is, a dangling link
+    // included, would write over it or through it.
+    const std::string& destination = checks && checks->whole ? checks->whole->path : base;
+    if (!AnythingAt(destination))
+        siblings.destination = destination;
+    if (checks && !checks->parts.empty()) {
+        siblings.checksumList = checks->listPath;
+        for (const ListedFile& part : checks->parts)
+            siblings.parts.push_back(part.path);
+        for (const ListedFile* part : checks->missing)
+            siblings.missing.push_back(part->path);
+        return siblings;
+    }
     // Only what one split can have written: every part the size of the first
     // but the last, which is no larger. Parts left from an earlier split into
     // other sizes break that, and are not taken.
-    PartSiblings siblings;
     std::optional<std::uint64_t> first;
     std::optional<std::uint64_t> previous;
-    for (std::uint32_t k = 1; k <= MAX_SPLIT_PARTS && previous == first; ++k) {
-        const std::optional<std::uint64_t> size = PartSize(PartPath(base, k));
+    for (std::uint32_t k = 1; k <= MaxPartNumber(width) && previous == first; ++k) {
+        const std::optional<std::uint64_t> size = PartSize(PartPath(base, k, width));
         if (!size || (first && *size > *first))
             break;
         if (!first)
             first = size;
         previous = size;
-        siblings.parts.push_back(PartPath(base, k));
+        siblings.parts.push_back(PartPath(base, k, width));
     }
     if (siblings.parts.size() < number)
         return std::nullopt;
-    // A join under a name where anything is, a dangling link included, would
-    // write over it or through it.
-    if (!AnythingAt(base))
-        siblings.destination = base;
     return siblings;
 }

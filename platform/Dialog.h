@@ -104,6 +104,9 @@ public:
     bool IsDlgItemVisible(int id) const;
     void EnableDlgItem(int id, bool enable);
     bool IsDlgItemEnabled(int id) const;
+    // A check box's state; false for any other control.
+    bool IsDlgButtonChecked(int id) const;
+    void CheckDlgButton(int id, bool check);
     void SetDlgItemFont(int id, const CFont& font);
     // Announces a static to assistive technology as a link.
     void SetDlgItemLink(int id);

@@ -131,6 +131,8 @@ BEGIN
             else()
                 set(line "PUSHBUTTON ${quoted}, ${id}, ${rect}, BS_PUSHBUTTON | ${style}")
             endif()
+        elseif(kind STREQUAL "checkbox")
+            set(line "AUTOCHECKBOX ${quoted}, ${id}, ${rect}, BS_AUTOCHECKBOX | ${style}")
         elseif(kind STREQUAL "spin")
             set(line "CONTROL \"\", ${id}, \"msctls_updown32\", UDS_ARROWKEYS | ${style}, ${rect}")
         elseif(kind STREQUAL "combo")

@@ -40,6 +40,7 @@ bool CSplitDlg::OnInitDialog()
         AddString(IDC_SPLIT_UNIT, unit);
     SetCurSel(IDC_SPLIT_UNIT, 2);
     LimitText(IDC_SPLIT_SIZE, 8);
+    CheckDlgButton(IDC_SPLIT_WRITE_CHECKSUMS, m_bWriteChecksums);
     return true;
 }
 
@@ -127,6 +128,7 @@ void CSplitDlg::OnStartSplit()
         ShowMessage(IDS_OUTPUT_DIR_INVALID, IDS_CAPTION_ERROR, MB_ICONINFORMATION);
         return;
     }
-    const SplitJobInputs inputs{m_strInputFile, m_strOutputDir, m_ullPartSize, GetSafeHwnd()};
+    m_bWriteChecksums = IsDlgButtonChecked(IDC_SPLIT_WRITE_CHECKSUMS);
+    const SplitJobInputs inputs{m_strInputFile, m_strOutputDir, m_ullPartSize, GetSafeHwnd(), m_bWriteChecksums};
     LaunchWorker([inputs] { return SplitThreadProc(inputs); });
 }

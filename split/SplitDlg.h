@@ -22,6 +22,8 @@ public:
     std::string m_strInputFile;
     std::string m_strOutputDir;
     std::uint64_t m_ullPartSize = 0;
+    // The check box's state when the dialog opens, and when the split starts.
+    bool m_bWriteChecksums = false;
 
 private:
     void OnBrowseInput();

@@ -48,7 +48,7 @@ OperationResult CLargeFile::SplitFile(std::uint32_t nPartCount, const std::strin
             for (std::uint64_t r = 1; r <= reads; ++r) {
                 const std::size_t wanted = r < reads ? TRANSFER_BLOCK_SIZE : m_ullPartSize % TRANSFER_BLOCK_SIZE;
                 // Copy a block, all of it.
-                const std::size_t n = CopyTo(part, buffer.data(), wanted);
+                const std::size_t n = CopyBlock(*this, part, buffer.data(), wanted);
                 progress.Advance(n);
                 done += n;
                 // A short read is the end of the source, and of this part; it
@@ -66,6 +66,9 @@ OperationResult CLargeFile::SplitFile(std::uint32_t nPartCount, const std::strin
             }
             part.StartFlush();
             part.Close();
+            // A part as short as the source left is whole too.
+            if (m_pCopyWatcher != nullptr && !m_pCopyWatcher->Ended(k - 1))
+                return OP_FILES_DIFFER;
         }
         // Parts that reach the end of the source must find it as long as it was.
         CheckLength(*this, total, start + done, start + done == total);

@@ -2,10 +2,47 @@
 
 #include "core/Catalogue.h"
 #include "core/LargeFile.h"
+#include "core/SetSums.h"
 #include "platform/MessageBox.h"
 #include "split/SplitNames.h"
 
 #include <optional>
+
+namespace {
+
+// Writes the checksum file a line at a time: a part's once it is whole, the
+// whole file's once the split has succeeded. A split that stops leaves lines
+// only for the parts it finished.
+class ChecksumWriter : public SetSums {
+public:
+    ChecksumWriter(CFile& list, const std::string& basePath) : SetSums(DigestAlgorithm::SHA256), m_list(list), m_base(basePath) {}
+
+    void Finish() { WriteLine(WholeDigits(), PathFindFileName(m_base)); }
+
+protected:
+    bool PartSummed(std::size_t index, const std::string& digits) override
+    {
+        WriteLine(digits, PathFindFileName(PartPath(m_base, static_cast<std::uint32_t>(index + 1))));
+        return true;
+    }
+
+private:
+    // As sha256sum writes it: a name with a backslash or a line break is
+    // escaped, and its line starts with a backslash.
+    void WriteLine(const std::string& digits, const std::string& name)
+    {
+        std::string escaped;
+        for (const char c : name)
+            escaped += c == '\\' ? "\\\\" : c == '\n' ? "\\n" : std::string(1, c);
+        const std::string line = (escaped == name ? "" : "\\") + digits + "  " + escaped + "\n";
+        m_list.Write(line.data(), line.size());
+    }
+
+    CFile& m_list;
+    std::string m_base;
+};
+
+} // namespace
 
 unsigned SplitThreadProc(const SplitJobInputs& inputs)
 {
@@ -53,12 +90,48 @@ unsigned SplitThreadProc(const SplitJobInputs& inputs)
         return 1;
     }
 
+    // Emptied before the first part is written: no list from an earlier
+    // split vouches for parts this one is writing.
+    CFile list;
+    std::optional<ChecksumWriter> writer;
+    if (inputs.bWriteChecksums) {
+        const std::string listPath = basePath + ".sha256";
+        CFileException error;
+        if (!list.Open(listPath, CFile::openCreateExclusive | CFile::modeNoTruncate, &error)) {
+            ShowFileError(IDS_CREATE_FAILED, error);
+            return 1;
+        }
+        try {
+            if (list.GetIdentity() == source.GetIdentity()) {
+                ShowFileError(IDS_CREATE_FAILED, CFileException::SameFile(listPath, inputs.strInputFile));
+                return 1;
+            }
+            list.SetLength(0);
+        } catch (const CFileException& listError) {
+            ShowFileError(listError);
+            return 1;
+        }
+        writer.emplace(list, basePath);
+        source.m_pCopyWatcher = &*writer;
+    }
+
     source.m_ullPartSize = inputs.ullPartSize;
     const OperationResult result =
         source.SplitFile(static_cast<std::uint32_t>(partCount), basePath, inputs.hWnd);
     // The source stays open, and locked, until the result box is dismissed.
     switch (result) {
     case OP_SUCCESS:
+        // The list is on the disk with the parts before the split is said to have succeeded.
+        if (writer) {
+            try {
+                writer->Finish();
+                list.Flush();
+                list.Close();
+            } catch (const CFileException& error) {
+                ShowFileError(error);
+                return 1;
+            }
+        }
         ShowMessage(IDS_SPLIT_SUCCEEDED, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
         return 0;
     case OP_CANCELLED:

@@ -13,6 +13,8 @@ struct SplitJobInputs {
     std::string strOutputDir;
     std::uint64_t ullPartSize = 0;
     HWND hWnd = 0;
+    // NAME.sha256 beside the parts, in sha256sum's form: a line a part, then the whole file's.
+    bool bWriteChecksums = false;
 };
 
 // Returns 0 after a successful split, 1 otherwise.

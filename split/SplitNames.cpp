@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
-std::string PartPath(const std::string& basePath, std::uint32_t k)
+std::string PartPath(const std::string& basePath, std::uint32_t k, int digits)
 {
     char number[16];
-    std::snprintf(number, sizeof number, ".%.*u", PART_NUMBER_DIGITS, k);
+    std::snprintf(number, sizeof number, ".%.*u", digits, k);
     return basePath + number;
 }
 

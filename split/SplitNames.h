@@ -6,17 +6,22 @@
 
 // Part numbers are written with at least this many digits, zero-padded.
 constexpr int PART_NUMBER_DIGITS = 4;
+// Most other splitters number their parts with three: movie.avi.001.
+constexpr int SHORT_PART_NUMBER_DIGITS = 3;
 
-// The largest part number that PART_NUMBER_DIGITS digits can write: 9999.
-constexpr std::uint64_t MAX_SPLIT_PARTS = [] {
+// The largest part number that many digits can write: 9999 for four.
+constexpr std::uint64_t MaxPartNumber(int digits)
+{
     std::uint64_t limit = 0;
-    for (int digit = 0; digit < PART_NUMBER_DIGITS; ++digit)
+    for (int digit = 0; digit < digits; ++digit)
         limit = limit * 10 + 9;
     return limit;
-}();
+}
 
-// basePath, a point, and k zero-padded: movie.avi.0001.
-std::string PartPath(const std::string& basePath, std::uint32_t k);
+constexpr std::uint64_t MAX_SPLIT_PARTS = MaxPartNumber(PART_NUMBER_DIGITS);
+
+// basePath, a point, and k zero-padded to digits: movie.avi.0001.
+std::string PartPath(const std::string& basePath, std::uint32_t k, int digits = PART_NUMBER_DIGITS);
 
 // The output directory with one separator before the input file's own name.
 std::string SplitBasePath(const std::string& outputDir, const std::string& inputFile);

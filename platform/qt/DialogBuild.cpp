@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QEventLoop>
 #include <QFontMetricsF>
 #include <QGroupBox>
@@ -99,6 +100,8 @@ QWidget* DialogBuilder::Make(const DialogControl& control)
     case DialogControl::Button:
     case DialogControl::DefButton:
         return MakeButton(control);
+    case DialogControl::CheckBox:
+        return new QCheckBox(QString::fromStdString(control.text), &m_window);
     case DialogControl::Spin:
         return MakeSpin(control);
     case DialogControl::Combo: {

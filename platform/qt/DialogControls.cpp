@@ -3,6 +3,7 @@
 #include "platform/qt/DialogWindow.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -90,6 +91,18 @@ bool CDialog::IsDlgItemEnabled(int id) const
 {
     QWidget* item = Find<QWidget>(id);
     return item != nullptr && item->isEnabled();
+}
+
+bool CDialog::IsDlgButtonChecked(int id) const
+{
+    const auto* box = Find<QCheckBox>(id);
+    return box != nullptr && box->isChecked();
+}
+
+void CDialog::CheckDlgButton(int id, bool check)
+{
+    if (auto* box = Find<QCheckBox>(id))
+        box->setChecked(check);
 }
 
 void CDialog::SetDlgItemFont(int id, const CFont& font)

@@ -23,6 +23,7 @@ std::optional<DialogControl::Kind> KindOf(const QString& name)
         {"static", DialogControl::Static},   {"bitmap", DialogControl::Bitmap},
         {"groupbox", DialogControl::GroupBox}, {"edit", DialogControl::Edit},
         {"button", DialogControl::Button},   {"defbutton", DialogControl::DefButton},
+        {"checkbox", DialogControl::CheckBox},
         {"spin", DialogControl::Spin},       {"combo", DialogControl::Combo},
         {"listbox", DialogControl::ListBox}, {"progress", DialogControl::Progress},
     };

@@ -15,7 +15,7 @@ struct DialogRect {
 };
 
 struct DialogControl {
-    enum Kind { Static, Bitmap, GroupBox, Edit, Button, DefButton, Spin, Combo, ListBox, Progress };
+    enum Kind { Static, Bitmap, GroupBox, Edit, Button, DefButton, CheckBox, Spin, Combo, ListBox, Progress };
 
     int id = -1;
     Kind kind = Static;

@@ -112,6 +112,18 @@ bool CDialog::IsDlgItemEnabled(int id) const
     return item != nullptr && ::IsWindowEnabled(item);
 }
 
+bool CDialog::IsDlgButtonChecked(int id) const
+{
+    const HWND item = ItemOf(this, id);
+    return item != nullptr && ::SendMessageW(item, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void CDialog::CheckDlgButton(int id, bool check)
+{
+    if (const HWND item = ItemOf(this, id))
+        ::SendMessageW(item, BM_SETCHECK, check ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
 void CDialog::SetDlgItemFont(int id, const CFont& font)
 {
     const HWND item = ItemOf(this, id);

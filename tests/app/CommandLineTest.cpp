@@ -125,6 +125,9 @@ TEST_F(CommandLineTest, WrongArgumentsSayWhatWasWrongThenTheOptions)
         {"an expected digest without its text", {"--checksum", "@a", "--expect"}, "--expect takes a value."},
         {"an algorithm for split", {"--split", "@a", "--algorithm", "sha256"}, "--algorithm goes with --checksum only."},
         {"an expected digest for check", {"--check", "@a", "--expect", "@b"}, "--expect goes with --checksum only."},
+        {"a checksum file for join", {"--join", "@a", "--write-checksums"}, "--write-checksums goes with --split only."},
+        {"a checksum file without an option", {"@a", "--write-checksums"},
+         "--write-checksums goes with --split only."},
         {"an expected text that is no digest", {"--checksum", "@a", "--expect", "12345"},
          "The expected checksum is not a digest: give its 32, 40, 64 or 128 hexadecimal digits, or a checksum file."},
     };
@@ -169,6 +172,21 @@ TEST_F(CommandLineTest, ChecksumTakesAnAlgorithmAndAnExpectedDigestOrList)
     const CommandLine check = ParseCommandLine(In(std::vector<std::string>{"--check", "@b"}));
     EXPECT_EQ(check.command, Command::Check);
     EXPECT_EQ(check.files, std::vector<std::string>{dir / "b"});
+}
+
+TEST_F(CommandLineTest, SplitMayWriteTheChecksumFile)
+{
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked);
+        std::vector<std::string> arguments{"--split", In("@a")};
+        if (asked)
+            arguments.insert(arguments.begin() + 1, "--write-checksums");
+        const CommandLine commandLine = ParseCommandLine(arguments);
+        EXPECT_EQ(commandLine.command, Command::Split);
+        EXPECT_EQ(commandLine.files, std::vector<std::string>{In("@a")});
+        EXPECT_EQ(commandLine.writeChecksums, asked);
+    }
+    EXPECT_NE(UsageText().find("--split FILE --write-checksums"), std::string::npos);
 }
 
 TEST(UsageTest, NamesEveryOption)

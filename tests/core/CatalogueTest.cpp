@@ -7,12 +7,12 @@ using namespace testing_support;
 
 TEST(CatalogueTest, HoldsEveryNumberButOneHundredTen)
 {
-    for (int id = 101; id <= 175; ++id) {
+    for (int id = 101; id <= 182; ++id) {
         SCOPED_TRACE(id);
         EXPECT_EQ(LoadString(id).empty(), id == 110);
     }
     EXPECT_EQ(LoadString(100), "");
-    EXPECT_EQ(LoadString(176), "");
+    EXPECT_EQ(LoadString(183), "");
 }
 
 TEST(CatalogueTest, TextsAreKeptLetterForLetter)

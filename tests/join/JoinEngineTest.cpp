@@ -38,6 +38,39 @@ JoinRun RunJoin(const TempDir& dir, const std::vector<std::string>& paths, Recor
 
 } // namespace
 
+TEST(JoinEngineTest, AWatcherSeesEachSourceAndCanEndTheJoin)
+{
+    const struct {
+        std::size_t stopAt;
+        OperationResult result;
+        std::vector<std::size_t> ended;
+        const char* joined;
+    } kCases[] = {
+        {static_cast<std::size_t>(-1), OP_SUCCESS, {0, 1, 2}, "aaabbc"},
+        {1, OP_FILES_DIFFER, {0, 1}, "aaabb"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.stopAt);
+        TempDir dir;
+        WriteFile(dir / "a", "aaa");
+        WriteFile(dir / "b", "bb");
+        WriteFile(dir / "c", "c");
+        CLargeFile destination;
+        ASSERT_TRUE(destination.Open(dir / "joined", CFile::openCreateExclusive));
+        RecordingWatcher watcher;
+        watcher.stopAt = c.stopAt;
+        destination.m_pCopyWatcher = &watcher;
+        RecordingWindow window;
+        EXPECT_EQ(destination.JoinFiles(Measured({dir / "a", dir / "b", dir / "c"}), window.GetSafeHwnd()), c.result);
+        destination.Close();
+        EXPECT_EQ(watcher.ended, c.ended);
+        const std::vector<std::string> sources{"aaa", "bb", "c"};
+        for (std::size_t k = 0; k < c.ended.size(); ++k)
+            EXPECT_EQ(watcher.files[k], sources[k]);
+        EXPECT_EQ(ReadFile(dir / "joined"), c.joined);
+    }
+}
+
 TEST(JoinEngineTest, ProgressPollsAndBytes)
 {
     constexpr std::size_t B = TRANSFER_BLOCK_SIZE;

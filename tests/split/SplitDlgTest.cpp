@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,6 +102,32 @@ TEST_F(SplitDialogTest, TenBytesInPiecesOfThreeEndToEnd)
     EXPECT_EQ(Control<QLabel>(dialog, IDC_PERCENT)->text(), "100%");
     // Start comes back once the job has ended, its result box included.
     EXPECT_TRUE(WaitFor([&] { return dialog.IsDlgItemEnabled(IDC_SPLIT_START); }));
+}
+
+TEST_F(SplitDialogTest, TheChecksumFileOnlyWhenItsBoxIsTicked)
+{
+    auto* box = Control<QCheckBox>(dialog, IDC_SPLIT_WRITE_CHECKSUMS);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Write a checksum file");
+    EXPECT_FALSE(box->isChecked());
+    WriteFile(dir / "ten.bin", "0123456789");
+    Open(dir / "ten.bin");
+    SetSize("3", 0);
+    for (const bool ticked : {false, true}) {
+        SCOPED_TRACE(ticked);
+        // On the box itself, not on the empty end of its line.
+        if (ticked)
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
+        EXPECT_EQ(box->isChecked(), ticked);
+        ClickButton(dialog, IDC_SPLIT_START);
+        EXPECT_EQ(AnswerBox(QMessageBox::Ok), SplitQuestion(4));
+        EXPECT_EQ(AnswerBox(QMessageBox::Ok), kSucceeded);
+        ASSERT_TRUE(WaitFor([&] { return dialog.IsDlgItemEnabled(IDC_SPLIT_START); }));
+        EXPECT_EQ(Exists(dir / "ten.bin.sha256"), ticked);
+    }
+    const std::string list = ReadFile(dir / "ten.bin.sha256");
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 5);
+    EXPECT_NE(list.find("  ten.bin.0004\n"), std::string::npos);
 }
 
 TEST_F(SplitDialogTest, StartChecksInputThenOutputThenTheFolder)

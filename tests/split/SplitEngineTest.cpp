@@ -74,6 +74,33 @@ struct SmallSplit {
 
 } // namespace
 
+TEST(SplitEngineTest, AWatcherSeesEachPartAndCanEndTheSplit)
+{
+    const struct {
+        std::size_t stopAt;
+        OperationResult result;
+        std::vector<std::size_t> ended;
+    } kCases[] = {
+        {static_cast<std::size_t>(-1), OP_SUCCESS, {0, 1, 2}},
+        {1, OP_FILES_DIFFER, {0, 1}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.stopAt);
+        SmallSplit split;
+        RecordingWatcher watcher;
+        watcher.stopAt = c.stopAt;
+        split.file.m_pCopyWatcher = &watcher;
+        EXPECT_EQ(split.Run(3), c.result);
+        EXPECT_EQ(watcher.ended, c.ended);
+        const std::string& b = split.bytes;
+        const std::vector<std::string> parts{b.substr(0, 10), b.substr(10, 10), b.substr(20)};
+        for (std::size_t k = 0; k < c.ended.size(); ++k)
+            EXPECT_EQ(watcher.files[k], parts[k]);
+        EXPECT_EQ(watcher.files.back(), "");
+        EXPECT_EQ(Exists(split.base + ".0003"), c.result == OP_SUCCESS);
+    }
+}
+
 TEST(SplitEngineTest, PartsProgressAndPollPoints)
 {
     constexpr std::size_t B = TRANSFER_BLOCK_SIZE;

@@ -2,6 +2,7 @@
 // that records what it is sent, and message boxes answered as scripted.
 #pragma once
 
+#include "core/LargeFile.h"
 #include "platform/FileFaults.h"
 #include "platform/MessageBox.h"
 #include "platform/Messages.h"
@@ -183,5 +184,23 @@ int DrainThreadQueue();
 // Runs an operation on this thread with its queue full of harmless messages.
 // Each poll removes one, so what is gone afterwards is the number of polls.
 int CountPolls(const std::function<void()>& operation);
+
+// Keeps the bytes a split or a join shows it, file by file, and says that
+// file stopAt is not the one it should be.
+class RecordingWatcher : public CopyWatcher {
+public:
+    void Copied(const void* bytes, std::size_t count) override { files.back().append(static_cast<const char*>(bytes), count); }
+    bool Ended(std::size_t index) override
+    {
+        ended.push_back(index);
+        files.emplace_back();
+        return index != stopAt;
+    }
+
+    // The last one is the file being copied when the operation ended.
+    std::vector<std::string> files{1};
+    std::vector<std::size_t> ended;
+    std::size_t stopAt = static_cast<std::size_t>(-1);
+};
 
 } // namespace testing_support
