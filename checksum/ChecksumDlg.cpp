@@ -3,11 +3,9 @@
 #include "checksum/ChecksumJob.h"
 #include "core/Catalogue.h"
 #include "core/ChecksumList.h"
-#include "platform/FileSystemPath.h"
 #include "platform/Path.h"
 
 #include <iterator>
-#include <system_error>
 
 namespace {
 
@@ -18,8 +16,7 @@ bool IsBlank(const std::string& text)
 
 bool IsFile(const std::string& path)
 {
-    std::error_code error;
-    return std::filesystem::is_regular_file(FileSystemPath(path), error);
+    return EntryAt(path).kind == PathEntry::File;
 }
 
 } // namespace

@@ -2,11 +2,10 @@
 #include "core/ChecksumList.h"
 #include "core/LargeFile.h"
 
-#include "platform/FileSystemPath.h"
+#include "platform/Path.h"
 
 #include <cstring>
 #include <optional>
-#include <system_error>
 
 OperationResult CLargeFile::HashRest(CDigest& digest, ProgressMeter& progress, std::uint64_t length)
 {
@@ -110,12 +109,10 @@ OperationResult CLargeFile::CheckDigests(HWND hWnd, ChecklistReport& report)
         std::uint64_t total = 0;
         ChecksumListReader::Line line;
         for (ChecksumListReader measure(*this); measure.Next(line);) {
-            std::error_code error;
             if (!line.entry)
                 continue;
-            const std::uintmax_t length = std::filesystem::file_size(FileSystemPath(ListedPath(listPath, line.entry->name)), error);
-            if (!error)
-                total += length;
+            if (const PathEntry entry = EntryAt(ListedPath(listPath, line.entry->name)); entry.kind == PathEntry::File)
+                total += entry.size;
         }
         Seek(static_cast<std::int64_t>(listStart), begin);
         OperationScope operation(hWnd);
@@ -130,9 +127,7 @@ OperationResult CLargeFile::CheckDigests(HWND hWnd, ChecklistReport& report)
             CLargeFile file;
             CFileException openError;
             if (!file.Open(path, CFile::openReadExclusive, &openError)) {
-                std::error_code error;
-                const bool exists = std::filesystem::exists(FileSystemPath(path), error) || error;
-                Note(report, exists ? ChecklistReport::Unreadable : ChecklistReport::Missing, line.number, name);
+                Note(report, AnythingAt(path) ? ChecklistReport::Unreadable : ChecklistReport::Missing, line.number, name);
                 continue;
             }
             CDigest digest(line.entry->digest.algorithm);

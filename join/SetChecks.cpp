@@ -4,10 +4,8 @@
 #include "core/Crc32.h"
 #include "core/CrcLists.h"
 #include "join/PartSiblings.h"
-#include "platform/FileSystemPath.h"
+#include "platform/Path.h"
 #include "split/SplitNames.h"
-
-#include <system_error>
 
 namespace {
 
@@ -15,8 +13,7 @@ constexpr const char* kListExtensions[] = {".sha256", ".sha512", ".sha1", ".md5"
 
 bool IsRegularFile(const std::string& path)
 {
-    std::error_code error;
-    return std::filesystem::is_regular_file(FileSystemPath(path), error);
+    return EntryAt(path).kind == PathEntry::File;
 }
 
 // A list entry's place in the set: a part of it, its whole file, or neither.
