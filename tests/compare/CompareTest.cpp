@@ -107,7 +107,10 @@ TEST(CompareEngineTest, AgreesWithCmpAndReportsAsTheProtocolSays)
         if (c.shorter != 0) {
             EXPECT_NE(says.find("EOF on " + (dir / (c.shorter == 1 ? "one" : "two"))), std::string::npos) << says;
         } else if (c.at != 0) {
-            EXPECT_NE(says.find("byte " + std::to_string(c.at) + ","), std::string::npos) << says;
+            // Releases of cmp call the offset a byte or a char.
+            const std::string at = " " + std::to_string(c.at) + ",";
+            EXPECT_TRUE(says.find("byte" + at) != std::string::npos || says.find("char" + at) != std::string::npos)
+                << says;
         }
 #endif
     }

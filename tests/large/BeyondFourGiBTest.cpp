@@ -102,15 +102,9 @@ TEST(BeyondFourGiBTest, SplitJoinCompareAndChecksumRoundTrip)
     CompareThreadProc({source, dir / "joined.bin", window.GetSafeHwnd()});
     EXPECT_EQ(boxes.shown.back().text, "No difference is found between the files!");
 
-    // The digest text lives only while its message is handled.
-    std::string digest;
-    window.onMessage = [&](const Message& m) {
-        if (m.message == WM_OPERATION_STATE && m.wParam != 0)
-            digest = reinterpret_cast<const char*>(m.wParam);
-    };
     ChecksumThreadProc({source, window.GetSafeHwnd()});
     std::string expected = Md5sum(source);
     for (char& c : expected)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(digest, expected);
+    EXPECT_EQ(window.digest, expected);
 }
