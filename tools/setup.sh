@@ -178,13 +178,14 @@ smoke_windows() (
     done
     [ "$proposed" = "$("$wine_dir/wine64" winepath -w "$folder")\\" ] ||
         { echo "smoke run: the output folder proposed is \"$proposed\"" >&2; exit 1; }
-    # Its button, the size; then the unit, KBytes, and Start.
+    # Its button, the size; then the unit, KBytes, past the checksum file's box (left as it
+    # opens, unticked), and Start.
     xdotool key Tab Tab End shift+Home
     xdotool type 100
     xdotool key Tab Up
     sleep 1
     import -window "$split" "$dir/windows-split.png"
-    xdotool key Tab space
+    xdotool key Tab Tab space
     # Confirms the three parts, then the success.
     window Prompt >/dev/null
     xdotool key Return
