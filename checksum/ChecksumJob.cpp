@@ -129,7 +129,7 @@ unsigned ChecksumThreadProc(const ChecksumJobInputs& inputs)
         ChecksumOutcome outcome{algorithm, digest, {}};
         std::string text = LoadString(IDS_CHECKSUM_SUCCEEDED);
         if (expected) {
-            const int verdict = SameDigits(digest, expected->digits) ? IDS_DIGEST_MATCHES : IDS_DIGEST_DIFFERS;
+            const int verdict = SameLetters(digest, expected->digits) ? IDS_DIGEST_MATCHES : IDS_DIGEST_DIFFERS;
             outcome.verdict = FormatString(verdict, std::string(NamesOf(algorithm).shown), source);
             text += "\n" + outcome.verdict;
         }

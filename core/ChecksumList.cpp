@@ -8,13 +8,6 @@
 
 namespace {
 
-bool SameLetters(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-        return std::tolower(x) == std::tolower(y);
-    });
-}
-
 bool IsHexDigit(unsigned char c)
 {
     return std::isxdigit(c) != 0;
@@ -203,7 +196,9 @@ bool SamePathText(const std::string& a, const std::string& b)
     return FileSystemPath(a).lexically_normal() == FileSystemPath(b).lexically_normal();
 }
 
-bool SameDigits(std::string_view a, std::string_view b)
+bool SameLetters(std::string_view a, std::string_view b)
 {
-    return SameLetters(a, b);
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+        return std::tolower(x) == std::tolower(y);
+    });
 }

@@ -93,5 +93,6 @@ private:
 std::string ListedPath(const std::string& listPath, const std::string& name);
 // True when two paths name one file as written, "." and ".." resolved.
 bool SamePathText(const std::string& a, const std::string& b);
-// True when two texts are the same digits, whatever their case.
-bool SameDigits(std::string_view a, std::string_view b);
+// True when two texts are the same letter for letter, whatever their case:
+// digits, algorithm names, keys and device names.
+bool SameLetters(std::string_view a, std::string_view b);

@@ -1,5 +1,6 @@
 #include "core/CrcLists.h"
 
+#include "core/ChecksumList.h"
 #include "core/LineReader.h"
 
 #include <algorithm>
@@ -21,13 +22,6 @@ std::string_view Trimmed(std::string_view text)
     while (!text.empty() && IsSpace(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-bool SameLetters(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-        return std::toupper(x) == std::toupper(y);
-    });
 }
 
 // The name and CRC of an .sfv line: the CRC is its last word, the name all before it.
