@@ -17,8 +17,9 @@ std::size_t CLargeFile::CopyBlock(CFile& source, CFile& target, void* buffer, st
     if (m_pCopyWatcher == nullptr)
         return source.CopyTo(target, buffer, count);
     // The bytes must pass through this process to be seen: no copy in the kernel.
-    const std::size_t n = source.Read(buffer, count);
-    m_pCopyWatcher->Copied(buffer, n);
-    target.Write(buffer, n);
+    void* const block = m_pCopyWatcher->Buffer(buffer);
+    const std::size_t n = source.Read(block, count);
+    m_pCopyWatcher->Copied(block, n);
+    target.Write(block, n);
     return n;
 }

@@ -22,7 +22,11 @@ struct JoinSource {
 class CopyWatcher {
 public:
     virtual ~CopyWatcher() = default;
-    // The next bytes of the part or join source being copied.
+    // Where the next block is to be read: the copy's own block, unless the
+    // watcher keeps reading the bytes after Copied has returned.
+    virtual void* Buffer(void* own) { return own; }
+    // The next bytes of the part or join source being copied, in the block
+    // Buffer gave.
     virtual void Copied(const void* bytes, std::size_t count) = 0;
     // Part or source number index (from 0) has been copied whole. False ends
     // the operation with OP_FILES_DIFFER: it is not the file it should be.

@@ -28,17 +28,29 @@ private:
     Crc32 m_crc;
 };
 
+// The part's sum and the whole file's each run on a thread of their own,
+// beside the copy: a copy from the disk then takes the longer of the copying
+// and the summing, not their sum (SHA-256 of each part and of the whole file
+// costs a core twice the bytes). The copy reads into blocks of the sums' own,
+// which stay untouched until both sums have taken them; a few blocks in
+// flight keep the copy from waiting for either. Where the system refuses a
+// thread, the copy sums each block itself, as it copies it.
 class SetSums : public CopyWatcher {
 public:
-    explicit SetSums(std::optional<DigestAlgorithm> algorithm) : m_algorithm(algorithm), m_whole(algorithm) {}
+    explicit SetSums(std::optional<DigestAlgorithm> algorithm);
+    // Stops the sums; what they had not taken is not summed.
+    ~SetSums() override;
+    SetSums(const SetSums&) = delete;
+    SetSums& operator=(const SetSums&) = delete;
 
+    void* Buffer(void* own) override;
     void Copied(const void* bytes, std::size_t count) override;
-    // Hands the part's digits to PartSummed and starts the next part's sum.
+    // Waits for the part's sum, then hands its digits to PartSummed.
     bool Ended(std::size_t index) override;
 
     std::uint64_t WholeLength() const { return m_length; }
     // Once the last part has ended.
-    std::string WholeDigits() { return m_whole.Digits(); }
+    std::string WholeDigits();
 
 protected:
     // Part index (from 0) is whole, and has these digits; false ends the
@@ -46,8 +58,9 @@ protected:
     virtual bool PartSummed(std::size_t index, const std::string& digits) = 0;
 
 private:
-    std::optional<DigestAlgorithm> m_algorithm;
-    RunningSum m_whole;
-    std::optional<RunningSum> m_part;
+    struct Summing;
+    void StopThreads();
+
+    std::unique_ptr<Summing> m_summing;
     std::uint64_t m_length = 0;
 };

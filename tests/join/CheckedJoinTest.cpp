@@ -1,3 +1,4 @@
+#include "core/ChecksumList.h"
 #include "core/Protocol.h"
 #include "join/JoinJob.h"
 #include "join/PartSiblings.h"
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 using namespace testing_support;
 
@@ -97,6 +100,51 @@ TEST(SplitChecksumsTest, AStoppedSplitVouchesOnlyForTheFinishedParts)
 #ifndef _WIN32
     EXPECT_EQ(Shell("cd '" + dir.path().string() + "' && sha256sum --quiet -c src.sha256"), 0);
 #endif
+}
+
+TEST(SplitChecksumsTest, PartsOfManyBlocksSumAlikeOnThreadsOrWithout)
+{
+    // Parts of a few blocks and a bit: the sums' blocks are handed round many times.
+    const std::uint64_t partSize = 2 * TRANSFER_BLOCK_SIZE + 1000;
+    const std::string data = RandomBytes(7 * TRANSFER_BLOCK_SIZE + 5);
+    const auto sha256 = [](std::string_view bytes) {
+        CDigest digest(DigestAlgorithm::SHA256);
+        unsigned char value[CDigest::kMaxDigestSize];
+        EXPECT_TRUE(digest.Update(bytes.data(), bytes.size()) && digest.Final(value));
+        return HexDigits(value, digest.Size(), false);
+    };
+    std::string expected;
+    for (int k = 0; k < 4; ++k)
+        expected += sha256(std::string_view(data).substr(k * partSize, partSize)) + "  src.000" + std::to_string(k + 1) + "\n";
+    expected += sha256(data) + "  src\n";
+
+    const struct {
+        const char* label;
+        // The thread start refused, from 1; 0: none.
+        int refusedThread;
+    } kCases[] = {
+        {"each sum on a thread of its own", 0},
+        {"no thread for the sums", 1},
+        {"a thread for one sum only", 2},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        std::optional<ScopedFileFault> refusal;
+        if (c.refusedThread != 0)
+            refusal.emplace(ResourceCall::Thread, c.refusedThread, EAGAIN);
+        SplitChecked(dir, data, partSize, 4);
+        // The refused start was asked for.
+        EXPECT_GE(FileCallCount(ResourceCall::Thread), c.refusedThread);
+        EXPECT_EQ(ReadFile(dir / "parts/src.sha256"), expected);
+        // The join sums as the split did, and agrees.
+        if (c.refusedThread != 0)
+            refusal.emplace(ResourceCall::Thread, c.refusedThread, EAGAIN);
+        ScriptedBoxes boxes;
+        RecordingWindow window;
+        EXPECT_EQ(JoinThreadProc({Parts(dir, "parts/src", 4), dir / "out", window.GetSafeHwnd()}), 0u);
+        EXPECT_EQ(ReadFile(dir / "out"), data);
+    }
 }
 
 TEST(CheckedJoinTest, EachPartAndTheWholeFileAgainstTheList)
