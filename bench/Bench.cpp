@@ -235,18 +235,40 @@ int main(int argc, char* argv[])
         return window.progress;
     };
 
-    const auto md5Ours = [&](CountingWindow& window) {
-        CLargeFile file;
-        file.Open(source, CFile::openReadExclusive);
-        char digest[33] = {};
-        file.CalculateMD5(window.GetSafeHwnd(), "", true, true, digest);
-        return window.progress;
+    const auto hashOurs = [&](DigestAlgorithm algorithm) {
+        return [&source, algorithm](CountingWindow& window) {
+            CLargeFile file;
+            file.Open(source, CFile::openReadExclusive);
+            char digest[2 * CDigest::kMaxDigestSize + 1] = {};
+            file.CalculateDigest(window.GetSafeHwnd(), algorithm, "", true, true, digest);
+            return window.progress;
+        };
+    };
+
+    // The parts of the source in a folder of their own, with the list
+    // sha256sum writes of them, for the check of a list.
+    const std::string listed = (dir / "listed").string();
+    const std::string listedList = listed + "/data.bin.sha256";
+    const auto makeListed = [&] {
+        if (fs::exists(listedList))
+            return;
+        fs::create_directories(listed);
+        CountingWindow window;
+        SplitAndFlush(source, listed + "/data.bin", kPartSize, window.GetSafeHwnd());
+        Run("cd '" + listed + "' && sha256sum data.bin.0* > data.bin.sha256 && sync data.bin.sha256");
     };
 
     const auto copyLimit = [](const std::vector<std::string>& inputs, const std::string& output) {
         return [inputs, output](bool cold) { return CopyAtDiskSpeed(inputs, output, cold); };
     };
-    const auto hashLimit = [&](bool) { return Seconds([&] { HashOnOneCore(options.size); }); };
+    // One core hashing the bytes from memory; cold, the disk may read slower
+    // than that, and the limit is then its reading.
+    const auto hashLimit = [&](DigestAlgorithm algorithm, const std::vector<std::string>& inputs) {
+        return [&options, algorithm, inputs](bool cold) {
+            const double hashing = Seconds([&] { HashOnOneCore(options.size, algorithm); });
+            return cold ? std::max(hashing, Seconds([&] { ReadFromDisk(inputs); })) : hashing;
+        };
+    };
     const std::vector<Operation> operations{
         {.name = "split",
          .inputs = {source},
@@ -330,19 +352,48 @@ int main(int argc, char* argv[])
          .cleanUp = [] {}},
         {.name = "md5 vs md5sum",
          .inputs = {source},
-         .ours = md5Ours,
+         .ours = hashOurs(DigestAlgorithm::MD5),
          .theirs = "md5sum '" + source + "' > /dev/null",
-         .limit = hashLimit,
+         .limit = hashLimit(DigestAlgorithm::MD5, {source}),
          .limitTarget = 0.90,
          .cleanUp = [] {}},
         {.name = "md5 vs openssl md5",
          .inputs = {source},
-         .ours = md5Ours,
+         .ours = hashOurs(DigestAlgorithm::MD5),
          .theirs = "openssl md5 '" + source + "' > /dev/null",
-         .limit = hashLimit,
+         .limit = hashLimit(DigestAlgorithm::MD5, {source}),
          .limitTarget = 0.90,
          .cleanUp = [] {},
          .measuredCold = false},
+        {.name = "sha256 vs sha256sum",
+         .inputs = {source},
+         .ours = hashOurs(DigestAlgorithm::SHA256),
+         .theirs = "sha256sum '" + source + "' > /dev/null",
+         .limit = hashLimit(DigestAlgorithm::SHA256, {source}),
+         .limitTarget = 0.90,
+         .cleanUp = [] {}},
+        {.name = "sha512 vs sha512sum",
+         .inputs = {source},
+         .ours = hashOurs(DigestAlgorithm::SHA512),
+         .theirs = "sha512sum '" + source + "' > /dev/null",
+         .limit = hashLimit(DigestAlgorithm::SHA512, {source}),
+         .limitTarget = 0.90,
+         .cleanUp = [] {}},
+        {.name = "sha256 check list",
+         .inputs = parts(listed),
+         .ours =
+             [&](CountingWindow& window) {
+                 CLargeFile list;
+                 list.Open(listedList, CFile::openReadExclusive);
+                 ChecklistReport report;
+                 if (list.CheckDigests(window.GetSafeHwnd(), report) != OP_SUCCESS || report.matched != partCount)
+                     throw std::runtime_error("the check of the list failed");
+                 return window.progress;
+             },
+         .theirs = "cd '" + listed + "' && sha256sum --quiet -c data.bin.sha256",
+         .limit = hashLimit(DigestAlgorithm::SHA256, parts(listed)),
+         .limitTarget = 0.90,
+         .cleanUp = makeListed},
     };
 
     CheckEviction(source);
@@ -360,14 +411,14 @@ int main(int argc, char* argv[])
     std::printf("\nlimit: the same work at the machine's limit (split, join: the fastest of three copies of the input to "
                 "one new file,\nflushed: 4 MiB direct writes four in flight, 4 MiB writes through the cache, the "
                 "kernel's copy; read\nfrom the cache, or cold, past it; compare cold: reading\nboth files from the disk past the page cache, warm: reading both "
-                "side by side from the cache; md5: one core's MD5)\n/theirs, /limit: medians of the per-round "
+                "side by side from the cache; md5, sha256, sha512: one core's hashing, cold the disk's reading when it is slower)\n/theirs, /limit: medians of the per-round "
                 "ratios of ours over them, with their range\ncached MB: what a run left in the page cache that "
                 "was not there before it, ours / theirs\n");
-    std::printf("%-18s %-5s %7s %7s %7s %17s %17s %6s %13s %8s %8s\n", "operation", "input", "ours", "theirs",
+    std::printf("%-19s %-5s %7s %7s %7s %17s %17s %6s %13s %8s %8s\n", "operation", "input", "ours", "theirs",
                 "limit", "/theirs", "/limit", "target", "cached MB", "peak MB", "progress");
     double worst = 1e9;
     for (const Row& row : rows) {
-        std::printf("%-18s %-5s %7.0f %7.0f %7.0f %5.2f (%4.2f-%4.2f) %5.2f (%4.2f-%4.2f) %6.2f %6.0f/%-6.0f %8.1f %8d\n",
+        std::printf("%-19s %-5s %7.0f %7.0f %7.0f %5.2f (%4.2f-%4.2f) %5.2f (%4.2f-%4.2f) %6.2f %6.0f/%-6.0f %8.1f %8d\n",
                     row.name.c_str(), row.mode, row.oursMBs, row.theirsMBs, row.limitMBs, row.overTheirs.median,
                     row.overTheirs.low, row.overTheirs.high, row.overLimit.median, row.overLimit.low,
                     row.overLimit.high, row.limitTarget, row.oursCachedMB, row.theirsCachedMB, row.peakMB,

@@ -239,16 +239,16 @@ void ReadSideBySide(const std::vector<std::string>& paths)
     });
 }
 
-void HashOnOneCore(std::uint64_t bytes)
+void HashOnOneCore(std::uint64_t bytes, DigestAlgorithm algorithm)
 {
     InChild("hashing", [&] {
         AlignedBuffer buffer(TRANSFER_BLOCK_SIZE);
         std::memset(buffer.data, 0x5A, TRANSFER_BLOCK_SIZE);
-        CDigest md5(DigestAlgorithm::MD5);
+        CDigest digest(algorithm);
         for (std::uint64_t done = 0; done < bytes; done += TRANSFER_BLOCK_SIZE)
-            md5.Update(buffer.data, static_cast<std::size_t>(std::min<std::uint64_t>(bytes - done, TRANSFER_BLOCK_SIZE)));
-        unsigned char digest[CDigest::kMaxDigestSize];
-        return md5.Final(digest);
+            digest.Update(buffer.data, static_cast<std::size_t>(std::min<std::uint64_t>(bytes - done, TRANSFER_BLOCK_SIZE)));
+        unsigned char value[CDigest::kMaxDigestSize];
+        return digest.Final(value);
     });
 }
 

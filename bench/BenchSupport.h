@@ -2,6 +2,7 @@
 // window that counts the protocol's messages.
 #pragma once
 
+#include "platform/Digest.h"
 #include "platform/Messages.h"
 
 #include <cstdint>
@@ -55,9 +56,9 @@ void ReadFromDisk(const std::vector<std::string>& paths);
 // Reads the files side by side, a block of the operations' size from each in
 // turn, through the page cache.
 void ReadSideBySide(const std::vector<std::string>& paths);
-// Hashes bytes with MD5 on one core, a block of the operations' size at a
-// time, from memory.
-void HashOnOneCore(std::uint64_t bytes);
+// Hashes bytes on one core, a block of the operations' size at a time, from
+// memory, as `openssl speed -bytes 327680` does.
+void HashOnOneCore(std::uint64_t bytes, DigestAlgorithm algorithm);
 // Copies the inputs, one after the other, to a new file at output and
 // flushes it, in each of the ways the disk may write fastest: 4 MiB requests
 // written straight to the disk (O_DIRECT) with four in flight; 4 MiB
