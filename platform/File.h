@@ -197,6 +197,12 @@ private:
         std::uint64_t start = 0;
         std::size_t length = 0;
     } m_chunk;
+    // Pages found all cached at once, from start to end, which reads within
+    // take from the cache unchecked.
+    struct CachedRun {
+        std::uint64_t start = 0;
+        std::uint64_t end = 0;
+    } m_cachedRun;
 #endif
     // Written since the last flush: a close error may mean lost bytes.
     bool m_unflushed = false;

@@ -82,15 +82,30 @@ std::int64_t CachedPageCount(int fd, off_t start, std::size_t length)
     return static_cast<std::int64_t>(stat.cached);
 }
 
+// The whole pages that hold count bytes from at.
+struct PageSpan {
+    PageSpan(off_t at, std::size_t count)
+        : start(at - static_cast<off_t>(static_cast<std::size_t>(at) % PageSize())),
+          length(static_cast<std::size_t>(at - start) + count), pages((length + PageSize() - 1) / PageSize())
+    {
+    }
+    off_t start;
+    std::size_t length;
+    std::size_t pages;
+};
+
+// Whether the kernel says at once that every page of the range is cached.
+bool KnownCached(int fd, const PageSpan& span)
+{
+    return CachedPageCount(fd, span.start, span.length) == static_cast<std::int64_t>(span.pages);
+}
+
 // Whether every page of the range is in the page cache, with cached[i] saying
 // it of the range's i-th page when not; true when that cannot be known, so
 // that the read goes through the cache as any other would.
 bool AllPagesCached(int fd, off_t at, std::size_t count, unsigned char cached[kMaxCheckedPages])
 {
-    const std::size_t page = PageSize();
-    const off_t start = at - static_cast<off_t>(static_cast<std::size_t>(at) % page);
-    const std::size_t length = static_cast<std::size_t>(at - start) + count;
-    const std::size_t pages = (length + page - 1) / page;
+    const auto [start, length, pages] = PageSpan(at, count);
     if (pages > kMaxCheckedPages)
         return true;
     const std::int64_t counted = CachedPageCount(fd, start, length);
@@ -114,8 +129,7 @@ bool AllPagesCached(int fd, off_t at, std::size_t count, unsigned char cached[kM
 void ForgetPages(int fd, off_t at, std::size_t count, const unsigned char cached[kMaxCheckedPages])
 {
     const auto page = static_cast<off_t>(PageSize());
-    const off_t start = at - at % page;
-    const auto pages = static_cast<std::size_t>((at + static_cast<off_t>(count) + page - 1 - start) / page);
+    const auto [start, length, pages] = PageSpan(at, count);
     for (std::size_t i = 0; i < pages && i < kMaxCheckedPages;) {
         std::size_t end = i;
         while (end < pages && end < kMaxCheckedPages && (cached[end] & 1) == 0)
@@ -267,6 +281,19 @@ CFile::ReadRoute CFile::RouteRead(const void* buffer, std::size_t count, unsigne
     unsigned char pages[kMaxCheckedPages];
     unsigned char* const cached = cachedPages != nullptr ? cachedPages : pages;
     const off_t at = m_directPossible && count > 0 ? ::lseek(m_fd, 0, SEEK_CUR) : -1;
+    // Inside a run of pages found cached, the read needs neither the check
+    // nor the flag again: two system calls of four a block, a tenth of the
+    // time of a compare from the cache. A page the system drops from the run
+    // meanwhile is read through the cache, as any read is.
+    if (at >= 0 && static_cast<std::uint64_t>(at) >= m_cachedRun.start
+        && static_cast<std::uint64_t>(at) + count <= m_cachedRun.end)
+        return ReadRoute::Cached;
+    m_cachedRun = {};
+    if (at >= 0 && count <= kChunkBytes && KnownCached(m_fd, PageSpan(at, kChunkBytes))) {
+        SetReadsDirect(false);
+        m_cachedRun = {static_cast<std::uint64_t>(at), static_cast<std::uint64_t>(at) + kChunkBytes};
+        return ReadRoute::Cached;
+    }
     if (at < 0 || AllPagesCached(m_fd, at, count, cached)) {
         SetReadsDirect(false);
         return ReadRoute::Cached;
