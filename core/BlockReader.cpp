@@ -20,6 +20,12 @@ namespace {
 // 256 slowed the hashing of cached files; the pages cost the process nothing.
 constexpr std::size_t kHintedBytes = 64 * TRANSFER_BLOCK_SIZE;
 
+// Blocks read ahead of the computing. One ahead left the disk idle while the
+// thread woke for the next request: SHA-256 of a file on the disk at 1,051
+// MB/s, where the disk reads 1,400 in blocks of that size; two ahead keep a
+// request in flight whenever the computing is the faster.
+constexpr std::uint32_t kAhead = 2;
+
 std::size_t ReadBlock(CFile& file, BlockBuffer& block)
 {
     const std::size_t count = file.Read(block.data(), TRANSFER_BLOCK_SIZE);
@@ -34,13 +40,17 @@ std::size_t ReadBlock(CFile& file, BlockBuffer& block)
 struct BlockReader::Shared {
     // The thread's own handle of the file.
     CFile file;
-    // The caller's block in one, the next read into the other.
-    BlockBuffer buffers[2];
+    // The caller's block in one, the blocks ahead in the others.
+    BlockBuffer buffers[kAhead + 1];
     // Written by the reading thread before it counts the block as read.
-    std::size_t count = 0;
+    std::size_t counts[kAhead + 1] = {};
+    // The failure of the read of block failedStep, after which nothing more is
+    // read; handed to the caller whole, as the thread may outlive it.
     std::exception_ptr error;
+    std::uint32_t failedStep = 0;
+    bool failed = false;
     std::uint32_t waited = 0;
-    std::uint32_t requested = 1;
+    std::uint32_t requested = kAhead;
     std::uint32_t completed = 0;
     // Set while the thread reads, unlocked.
     bool reading = false;
@@ -92,10 +102,10 @@ std::span<const std::byte> BlockReader::Wait()
     std::unique_lock lock(shared.mutex);
     assert(shared.waited < shared.requested);
     shared.changed.wait(lock, [&] { return shared.completed > shared.waited; });
-    if (shared.error)
+    if (shared.error && shared.failedStep == shared.waited)
         std::rethrow_exception(std::exchange(shared.error, nullptr));
-    BlockBuffer& block = shared.buffers[shared.waited++ % 2];
-    return {block.data(), shared.count};
+    const std::uint32_t step = shared.waited++;
+    return {shared.buffers[step % (kAhead + 1)].data(), shared.counts[step % (kAhead + 1)]};
 }
 
 void BlockReader::ReadNext()
@@ -113,19 +123,35 @@ void BlockReader::Run(const std::shared_ptr<Shared>& shared)
 {
     Shared& s = *shared;
     std::unique_lock lock(s.mutex);
+    // Once a read is short the file has ended: the blocks asked for past it
+    // are empty without a read, so that no read is left in flight, holding
+    // the file, when the computing has finished. A file that grows meanwhile
+    // is caught by the computing's own check of its length.
+    bool ended = false;
     for (std::uint32_t step = 0;; ++step) {
-        s.changed.wait(lock, [&] { return s.requested > step || s.stopping; });
+        s.changed.wait(lock, [&] { return (s.requested > step && !s.failed) || s.stopping; });
         if (s.stopping)
             break;
-        s.reading = true;
-        lock.unlock();
-        try {
-            s.count = ReadBlock(s.file, s.buffers[step % 2]);
-        } catch (...) {
-            s.error = std::current_exception();
+        std::exception_ptr error;
+        std::size_t count = 0;
+        if (!ended) {
+            s.reading = true;
+            lock.unlock();
+            try {
+                count = ReadBlock(s.file, s.buffers[step % (kAhead + 1)]);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            s.reading = false;
+            ended = count < TRANSFER_BLOCK_SIZE;
         }
-        lock.lock();
-        s.reading = false;
+        s.counts[step % (kAhead + 1)] = count;
+        if (error) {
+            s.error = std::move(error);
+            s.failedStep = step;
+            s.failed = true;
+        }
         s.completed = step + 1;
         s.changed.notify_all();
     }

@@ -1,4 +1,4 @@
-// Reads a file's blocks on a thread of its own, one block ahead of the
+// Reads a file's blocks on a thread of its own, up to two blocks ahead of the
 // computing that uses them, so that hashing a file that is not cached takes
 // the longer of the reading and the computing, not their sum.
 //
@@ -9,9 +9,10 @@
 // asked to read ahead of the thread. Why not for compare: it only
 // reads, so there is nothing to overlap, and handing each block across
 // threads made it slower on cached files. The reads stay those the computing
-// made itself, in the same order: one block each, started only when it asks
-// for the next, so a read fails at the block it belongs to. One more block
-// of memory, one thread; where the system refuses the thread, or a second
+// made itself, in the same order: one block each, no more than two past the
+// block it works on, and a read fails at the block it belongs to, after which
+// nothing more is read. Two more blocks of memory, one thread; where the
+// system refuses the thread, or a second
 // handle of the file, the blocks are read in turn, each when it is waited
 // for.
 //
@@ -42,8 +43,8 @@ public:
     // brought; they stay valid until the next Wait. A read that failed
     // throws here what it threw, and ends the reading.
     std::span<const std::byte> Wait();
-    // Starts reading the next block while the caller works on the one the
-    // last Wait returned.
+    // Lets the thread read one block further ahead while the caller works on
+    // the one the last Wait returned.
     void ReadNext();
 
 private:

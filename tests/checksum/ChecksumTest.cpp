@@ -185,6 +185,25 @@ TEST(Md5EngineTest, ACancelLeavesTheReadInFlightBehind)
     EXPECT_TRUE(Eventually([&] { return IsFree(dir / "f"); }));
 }
 
+TEST(Md5EngineTest, NoReadPastTheEndKeepsTheFileOnceTheDigestIsDone)
+{
+    TempDir dir;
+    const std::string bytes = RandomBytes(TRANSFER_BLOCK_SIZE + 100);
+    WriteFile(dir / "f", bytes);
+    // The reads ahead stop at the short second block: a third would be held here.
+    ScopedHeldCall held(FileCall::Read, 3, 2000);
+    RecordingWindow window;
+    char digest[33] = {};
+    {
+        CLargeFile file;
+        ASSERT_TRUE(file.Open(dir / "f", CFile::openReadExclusive));
+        EXPECT_EQ(file.CalculateMD5(window.GetSafeHwnd(), "", true, true, digest), 1);
+    }
+    EXPECT_FALSE(held.TimedOut()) << "a read past the end was made";
+    EXPECT_TRUE(IsFree(dir / "f"));
+    EXPECT_EQ(Lower(digest), Md5sum(dir / "f"));
+}
+
 TEST(Md5EngineTest, AFileOpenedPartWayIsHashedFromThereToItsEnd)
 {
     TempDir dir;
