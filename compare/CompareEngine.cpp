@@ -1,3 +1,4 @@
+#include "core/BlockReader.h"
 #include "core/LargeFile.h"
 
 #include <algorithm>
@@ -25,17 +26,21 @@ OperationResult CLargeFile::CompareFile(const std::string& strSecondFile, HWND h
         const std::uint64_t firstLength = GetLength();
         const std::uint64_t secondLength = second.GetLength();
         BlockBuffer first;
-        BlockBuffer other;
+        // The second file is read on a thread beside this one: copying both
+        // files' blocks out of the page cache on one core left compare at
+        // 0.7-0.8 of the speed of reading them.
+        BlockReader reader(second);
         OperationScope operation(hWnd);
         ProgressMeter progress(hWnd, std::min(firstLength, secondLength));
         std::uint64_t position = 0;
         for (;;) {
             // A block from each file; where one holds fewer bytes, one of them has ended.
             const std::size_t a = Read(first.data(), TRANSFER_BLOCK_SIZE);
-            const std::size_t b = second.Read(other.data(), TRANSFER_BLOCK_SIZE);
+            const std::span<const std::byte> other = reader.Wait();
+            const std::size_t b = other.size();
             // The next blocks come from the disk while these are compared.
             ReadAhead(kReadAhead);
-            second.ReadAhead(kReadAhead);
+            reader.ReadNext();
             const std::size_t common = std::min(a, b);
             if (std::memcmp(first.data(), other.data(), common) != 0) {
                 const auto at = std::mismatch(first.data(), first.data() + common, other.data()).first;

@@ -23,8 +23,11 @@ constexpr std::size_t kHintedBytes = 64 * TRANSFER_BLOCK_SIZE;
 // Blocks read ahead of the computing. One ahead left the disk idle while the
 // thread woke for the next request: SHA-256 of a file on the disk at 1,051
 // MB/s, where the disk reads 1,400 in blocks of that size; two ahead keep a
-// request in flight whenever the computing is the faster.
-constexpr std::uint32_t kAhead = 2;
+// request in flight whenever the computing is the faster. Compare, whose
+// computing is as fast as the reading, from the cache went at 0.57 of the
+// speed of reading both files with one ahead, 0.8 with two and 0.98-1.04
+// with four: the thread keeps copying while the other wakes.
+constexpr std::uint32_t kAhead = 4;
 
 std::size_t ReadBlock(CFile& file, BlockBuffer& block)
 {

@@ -1,4 +1,4 @@
-// Reads a file's blocks on a thread of its own, up to two blocks ahead of the
+// Reads a file's blocks on a thread of its own, up to four blocks ahead of the
 // computing that uses them, so that hashing a file that is not cached takes
 // the longer of the reading and the computing, not their sum.
 //
@@ -6,12 +6,12 @@
 // (platform/File.h), one block a request, in about half the time its
 // hashing takes, and a cached one is copied out of the page cache, both
 // while the block before is hashed. Where the file system refuses direct reads, the system is also
-// asked to read ahead of the thread. Why not for compare: it only
-// reads, so there is nothing to overlap, and handing each block across
-// threads made it slower on cached files. The reads stay those the computing
-// made itself, in the same order: one block each, no more than two past the
+// asked to read ahead of the thread. Compare reads its second file
+// through one, so that the two files are copied out of the cache on two
+// cores. The reads stay those the computing
+// made itself, in the same order: one block each, no more than four past the
 // block it works on, and a read fails at the block it belongs to, after which
-// nothing more is read. Two more blocks of memory, one thread; where the
+// nothing more is read. Four more blocks of memory, one thread; where the
 // system refuses the thread, or a second
 // handle of the file, the blocks are read in turn, each when it is waited
 // for.

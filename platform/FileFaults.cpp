@@ -1,6 +1,7 @@
 #include "platform/FileFaults.h"
 
 #include <array>
+#include <cerrno>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -26,6 +27,7 @@ constexpr int kResourceCalls = static_cast<int>(ResourceCall::Memory) + 1;
 
 std::array<Fault, kFileCalls + kResourceCalls> g_faults;
 std::atomic<bool> g_numbersHidden{false};
+std::atomic<bool> g_threadsRefused{false};
 std::atomic<std::size_t> g_directReadLimit{0};
 Hold g_hold;
 
@@ -70,6 +72,7 @@ void ResetFileCalls()
         fault.count = 0;
     }
     g_numbersHidden = false;
+    g_threadsRefused = false;
     g_directReadLimit = 0;
 }
 
@@ -122,7 +125,13 @@ int TakeFileFault(FileCall call)
 
 int TakeFileFault(ResourceCall call)
 {
-    return Take(FaultOf(call));
+    const int error = Take(FaultOf(call));
+    return error == 0 && call == ResourceCall::Thread && g_threadsRefused ? EAGAIN : error;
+}
+
+void RefuseThreads()
+{
+    g_threadsRefused = true;
 }
 
 void ShortenDirectReads(std::size_t bytes)

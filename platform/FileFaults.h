@@ -38,6 +38,10 @@ int TakeFileFault(ResourceCall call);
 void ShortenDirectReads(std::size_t bytes);
 std::size_t DirectReadLimit();
 
+// From now on, until the calls are reset, every thread asked for is refused
+// (besides an armed fault), so that a job reads its files in turn.
+void RefuseThreads();
+
 // From now on, until the calls are reset, the file system gives every file
 // the number 0, as some network redirectors do.
 void HideFileNumbers();

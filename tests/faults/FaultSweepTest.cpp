@@ -142,7 +142,11 @@ std::vector<Scenario> Scenarios()
     Scenario compare{
         "compare",
         {{"one", compared}, {"two", compared}},
-        [](const TempDir& dir, HWND hWnd) { CompareThreadProc({dir / "one", dir / "two", hWnd}); },
+        [](const TempDir& dir, HWND hWnd) {
+            // Without its reading thread, so that the k-th read is known.
+            RefuseThreads();
+            CompareThreadProc({dir / "one", dir / "two", hWnd});
+        },
         [](const TempDir& dir, FileCall call, int k, int error) -> std::string {
             switch (call) {
             case FileCall::Open:
