@@ -346,7 +346,10 @@ int main(int argc, char* argv[])
          .theirs = "cmp -s '" + source + "' '" + copy + "'",
          .limit =
              [&](bool cold) {
-                 return Seconds([&] { cold ? ReadFromDisk({source, copy}) : ReadSideBySide({source, copy}); });
+                 if (!cold)
+                     return Seconds([&] { ReadSideBySide({source, copy}); });
+                 return std::min(Seconds([&] { ReadFromDisk({source, copy}); }),
+                                 Seconds([&] { ReadFromDisk({source, copy}, true); }));
              },
          .limitTarget = 0.80,
          .cleanUp = [] {}},
@@ -409,8 +412,8 @@ int main(int argc, char* argv[])
     }
 
     std::printf("\nlimit: the same work at the machine's limit (split, join: the fastest of three copies of the input to "
-                "one new file,\nflushed: 4 MiB direct writes four in flight, 4 MiB writes through the cache, the "
-                "kernel's copy; read\nfrom the cache, or cold, past it; compare cold: reading\nboth files from the disk past the page cache, warm: reading both "
+                "one new file,\nflushed: 4 MiB direct writes four in flight; 4 MiB writes through the cache and the "
+                "kernel's copy, both sent on to the disk in 8 MiB steps as written; read\nfrom the cache, or cold, past it; compare cold: reading\nboth files from the disk past the page cache, one after the other or both at once, warm: reading both "
                 "side by side from the cache; md5, sha256, sha512: one core's hashing, cold the disk's reading when it is slower)\n/theirs, /limit: medians of the per-round "
                 "ratios of ours over them, with their range\ncached MB: what a run left in the page cache that "
                 "was not there before it, ours / theirs\n");

@@ -199,11 +199,11 @@ struct AlignedBuffer {
 
 } // namespace
 
-void ReadFromDisk(const std::vector<std::string>& paths)
+void ReadFromDisk(const std::vector<std::string>& paths, bool atOnce)
 {
     InChild("reading from the disk", [&] {
-        AlignedBuffer buffer(kLargeRequest);
-        for (const std::string& path : paths) {
+        const auto read = [](const std::string& path) {
+            AlignedBuffer buffer(kLargeRequest);
             const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
             if (fd < 0)
                 return false;
@@ -212,10 +212,23 @@ void ReadFromDisk(const std::vector<std::string>& paths)
             while ((n = ::read(fd, buffer.data, kLargeRequest)) == static_cast<ssize_t>(kLargeRequest)) {
             }
             ::close(fd);
-            if (n < 0)
-                return false;
+            return n >= 0;
+        };
+        std::atomic<bool> whole = true;
+        const auto readInto = [&](const std::string& path) {
+            if (!read(path))
+                whole = false;
+        };
+        std::vector<std::thread> threads;
+        for (const std::string& path : paths) {
+            if (atOnce)
+                threads.emplace_back(readInto, path);
+            else
+                readInto(path);
         }
-        return true;
+        for (std::thread& thread : threads)
+            thread.join();
+        return whole.load();
     });
 }
 
@@ -333,13 +346,42 @@ bool CopyDirectInFlight(const std::vector<std::string>& inputs, const std::strin
     return flushed && ::close(direct) == 0 && ::close(buffered) == 0;
 }
 
-// Requests of 4 MiB written through the page cache and flushed once at the end.
+// Sends a file being written through the page cache on to the disk in steps
+// of 8 MiB as they fill, each waited for one step later: a flush only at the
+// end leaves the disk idle while the cache fills, and was two to three times
+// slower on the virtual machine the numbers in docs/speed.md come from.
+class SentOnStepByStep {
+public:
+    explicit SentOnStepByStep(int fd) : m_fd(fd) {}
+
+    // The file has been written up to end.
+    void WrittenTo(off_t end)
+    {
+        for (; end - m_sent >= kStep; m_sent += kStep) {
+            ::sync_file_range(m_fd, m_sent, kStep, SYNC_FILE_RANGE_WRITE);
+            if (m_sent < kStep)
+                continue;
+            ::sync_file_range(m_fd, m_sent - kStep, kStep,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+            ::posix_fadvise(m_fd, m_sent - kStep, kStep, POSIX_FADV_DONTNEED);
+        }
+    }
+
+private:
+    static constexpr off_t kStep = off_t{8} << 20;
+    int m_fd;
+    off_t m_sent = 0;
+};
+
+// Requests of 4 MiB written through the page cache, sent on step by step, flushed at the end.
 bool CopyThroughCache(const std::vector<std::string>& inputs, const std::string& output, bool cold)
 {
     AlignedBuffer buffer(kLargeRequest);
     const int out = CreateOutput(output, 0);
     if (out < 0)
         return false;
+    SentOnStepByStep sending(out);
+    off_t written = 0;
     for (const std::string& path : inputs) {
         const int in = ::open(path.c_str(), O_RDONLY | (cold ? O_DIRECT : 0) | O_CLOEXEC);
         if (in < 0)
@@ -348,6 +390,7 @@ bool CopyThroughCache(const std::vector<std::string>& inputs, const std::string&
         for (off_t at = 0; (n = ReadAt(in, buffer.data, kLargeRequest, at)) > 0; at += n) {
             if (::write(out, buffer.data, static_cast<std::size_t>(n)) != n)
                 return false;
+            sending.WrittenTo(written += n);
         }
         ::close(in);
         if (n < 0)
@@ -356,19 +399,21 @@ bool CopyThroughCache(const std::vector<std::string>& inputs, const std::string&
     return ::fdatasync(out) == 0 && ::close(out) == 0;
 }
 
-// The kernel's own copy, page by page through the cache, flushed at the end.
+// The kernel's own copy, page by page through the cache, sent on step by step, flushed at the end.
 bool CopyInKernel(const std::vector<std::string>& inputs, const std::string& output, bool)
 {
     const int out = CreateOutput(output, 0);
     if (out < 0)
         return false;
+    SentOnStepByStep sending(out);
+    off_t written = 0;
     for (const std::string& path : inputs) {
         const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (in < 0)
             return false;
         ssize_t n = 0;
-        while ((n = ::copy_file_range(in, nullptr, out, nullptr, kLargeRequest, 0)) > 0) {
-        }
+        while ((n = ::copy_file_range(in, nullptr, out, nullptr, kLargeRequest, 0)) > 0)
+            sending.WrittenTo(written += n);
         ::close(in);
         if (n < 0)
             return false;

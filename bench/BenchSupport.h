@@ -50,9 +50,10 @@ std::uint64_t CachedBytes(const std::vector<std::string>& paths);
 // nothing of the program in it. Each runs in a child process, so that its
 // buffers stay out of the benchmark's own peak memory.
 //
-// Reads the files one after the other in requests of 4 MiB straight from the
-// disk (O_DIRECT), as `dd iflag=direct bs=4M` does.
-void ReadFromDisk(const std::vector<std::string>& paths);
+// Reads the files in requests of 4 MiB straight from the disk (O_DIRECT), as
+// `dd iflag=direct bs=4M` does: one after the other, or at once, each on a
+// thread of its own, as a disk may serve two streams faster than one.
+void ReadFromDisk(const std::vector<std::string>& paths, bool atOnce = false);
 // Reads the files side by side, a block of the operations' size from each in
 // turn, through the page cache.
 void ReadSideBySide(const std::vector<std::string>& paths);
