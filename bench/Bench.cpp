@@ -269,6 +269,18 @@ int main(int argc, char* argv[])
             return cold ? std::max(hashing, Seconds([&] { ReadFromDisk(inputs); })) : hashing;
         };
     };
+    // The digest of the source against a peer that prints it.
+    const auto digestRow = [&](const char* name, DigestAlgorithm algorithm, const std::string& peer,
+                               bool measuredCold = true) {
+        return Operation{.name = name,
+                         .inputs = {source},
+                         .ours = hashOurs(algorithm),
+                         .theirs = peer + " '" + source + "' > /dev/null",
+                         .limit = hashLimit(algorithm, {source}),
+                         .limitTarget = 0.90,
+                         .cleanUp = [] {},
+                         .measuredCold = measuredCold};
+    };
     const std::vector<Operation> operations{
         {.name = "split",
          .inputs = {source},
@@ -353,35 +365,10 @@ int main(int argc, char* argv[])
              },
          .limitTarget = 0.80,
          .cleanUp = [] {}},
-        {.name = "md5 vs md5sum",
-         .inputs = {source},
-         .ours = hashOurs(DigestAlgorithm::MD5),
-         .theirs = "md5sum '" + source + "' > /dev/null",
-         .limit = hashLimit(DigestAlgorithm::MD5, {source}),
-         .limitTarget = 0.90,
-         .cleanUp = [] {}},
-        {.name = "md5 vs openssl md5",
-         .inputs = {source},
-         .ours = hashOurs(DigestAlgorithm::MD5),
-         .theirs = "openssl md5 '" + source + "' > /dev/null",
-         .limit = hashLimit(DigestAlgorithm::MD5, {source}),
-         .limitTarget = 0.90,
-         .cleanUp = [] {},
-         .measuredCold = false},
-        {.name = "sha256 vs sha256sum",
-         .inputs = {source},
-         .ours = hashOurs(DigestAlgorithm::SHA256),
-         .theirs = "sha256sum '" + source + "' > /dev/null",
-         .limit = hashLimit(DigestAlgorithm::SHA256, {source}),
-         .limitTarget = 0.90,
-         .cleanUp = [] {}},
-        {.name = "sha512 vs sha512sum",
-         .inputs = {source},
-         .ours = hashOurs(DigestAlgorithm::SHA512),
-         .theirs = "sha512sum '" + source + "' > /dev/null",
-         .limit = hashLimit(DigestAlgorithm::SHA512, {source}),
-         .limitTarget = 0.90,
-         .cleanUp = [] {}},
+        digestRow("md5 vs md5sum", DigestAlgorithm::MD5, "md5sum"),
+        digestRow("md5 vs openssl md5", DigestAlgorithm::MD5, "openssl md5", false),
+        digestRow("sha256 vs sha256sum", DigestAlgorithm::SHA256, "sha256sum"),
+        digestRow("sha512 vs sha512sum", DigestAlgorithm::SHA512, "sha512sum"),
         {.name = "sha256 check list",
          .inputs = parts(listed),
          .ours =
