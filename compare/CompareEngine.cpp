@@ -43,8 +43,12 @@ OperationResult CLargeFile::CompareFile(const std::string& strSecondFile, HWND h
             reader.ReadNext();
             const std::size_t common = std::min(a, b);
             if (std::memcmp(first.data(), other.data(), common) != 0) {
-                const auto at = std::mismatch(first.data(), first.data() + common, other.data()).first;
-                m_difference = CompareDifference{position + static_cast<std::uint64_t>(at - first.data()) + 1};
+                // A file cut or grown meanwhile may have been read half before
+                // and half after: where the two part is then no place in either.
+                if (GetLength() == firstLength && second.GetLength() == secondLength) {
+                    const auto at = std::mismatch(first.data(), first.data() + common, other.data()).first;
+                    m_difference = CompareDifference{position + static_cast<std::uint64_t>(at - first.data()) + 1};
+                }
                 return OP_FILES_DIFFER;
             }
             position += common;
