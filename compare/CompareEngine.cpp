@@ -25,6 +25,9 @@ OperationResult CLargeFile::CompareFile(const std::string& strSecondFile, HWND h
         // to tell where they part.
         const std::uint64_t firstLength = GetLength();
         const std::uint64_t secondLength = second.GetLength();
+        // A file cut or grown meanwhile may have been read half before and
+        // half after: what the two hold is then known of neither.
+        const auto unchanged = [&] { return GetLength() == firstLength && second.GetLength() == secondLength; };
         BlockBuffer first;
         // The second file is read on a thread beside this one: copying both
         // files' blocks out of the page cache on one core left compare at
@@ -43,9 +46,7 @@ OperationResult CLargeFile::CompareFile(const std::string& strSecondFile, HWND h
             reader.ReadNext();
             const std::size_t common = std::min(a, b);
             if (std::memcmp(first.data(), other.data(), common) != 0) {
-                // A file cut or grown meanwhile may have been read half before
-                // and half after: where the two part is then no place in either.
-                if (GetLength() == firstLength && second.GetLength() == secondLength) {
+                if (unchanged()) {
                     const auto at = std::mismatch(first.data(), first.data() + common, other.data()).first;
                     m_difference = CompareDifference{position + static_cast<std::uint64_t>(at - first.data()) + 1};
                 }
@@ -53,15 +54,13 @@ OperationResult CLargeFile::CompareFile(const std::string& strSecondFile, HWND h
             }
             position += common;
             progress.Advance(common);
-            // A short block ends a file; what the two hold is known only if
-            // neither has changed length since it was measured.
+            // A short block ends a file.
             if (a < TRANSFER_BLOCK_SIZE || b < TRANSFER_BLOCK_SIZE) {
-                const bool unchanged = GetLength() == firstLength && second.GetLength() == secondLength
-                                    && position == std::min(firstLength, secondLength);
+                const bool whole = unchanged() && position == std::min(firstLength, secondLength);
                 second.Close();
-                if (unchanged && firstLength == secondLength)
+                if (whole && firstLength == secondLength)
                     return OP_SUCCESS;
-                if (unchanged)
+                if (whole)
                     m_difference = CompareDifference{position + 1, firstLength < secondLength ? 1 : 2, position};
                 return OP_FILES_DIFFER;
             }
