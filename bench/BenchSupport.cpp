@@ -202,29 +202,28 @@ struct AlignedBuffer {
 void ReadFromDisk(const std::vector<std::string>& paths, bool atOnce)
 {
     InChild("reading from the disk", [&] {
-        const auto read = [](const std::string& path) {
+        std::atomic<bool> whole = true;
+        const auto read = [&whole](const std::string& path) {
             AlignedBuffer buffer(kLargeRequest);
             const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
-            if (fd < 0)
-                return false;
+            if (fd < 0) {
+                whole = false;
+                return;
+            }
             // A short read is the end: what follows it is no longer aligned.
             ssize_t n = 0;
             while ((n = ::read(fd, buffer.data, kLargeRequest)) == static_cast<ssize_t>(kLargeRequest)) {
             }
             ::close(fd);
-            return n >= 0;
-        };
-        std::atomic<bool> whole = true;
-        const auto readInto = [&](const std::string& path) {
-            if (!read(path))
+            if (n < 0)
                 whole = false;
         };
         std::vector<std::thread> threads;
         for (const std::string& path : paths) {
             if (atOnce)
-                threads.emplace_back(readInto, path);
+                threads.emplace_back(read, path);
             else
-                readInto(path);
+                read(path);
         }
         for (std::thread& thread : threads)
             thread.join();
@@ -354,10 +353,10 @@ class SentOnStepByStep {
 public:
     explicit SentOnStepByStep(int fd) : m_fd(fd) {}
 
-    // The file has been written up to end.
-    void WrittenTo(off_t end)
+    // Another count bytes have been written at the file's end.
+    void Wrote(off_t count)
     {
-        for (; end - m_sent >= kStep; m_sent += kStep) {
+        for (m_written += count; m_written - m_sent >= kStep; m_sent += kStep) {
             ::sync_file_range(m_fd, m_sent, kStep, SYNC_FILE_RANGE_WRITE);
             if (m_sent < kStep)
                 continue;
@@ -370,6 +369,7 @@ public:
 private:
     static constexpr off_t kStep = off_t{8} << 20;
     int m_fd;
+    off_t m_written = 0;
     off_t m_sent = 0;
 };
 
@@ -381,7 +381,6 @@ bool CopyThroughCache(const std::vector<std::string>& inputs, const std::string&
     if (out < 0)
         return false;
     SentOnStepByStep sending(out);
-    off_t written = 0;
     for (const std::string& path : inputs) {
         const int in = ::open(path.c_str(), O_RDONLY | (cold ? O_DIRECT : 0) | O_CLOEXEC);
         if (in < 0)
@@ -390,7 +389,7 @@ bool CopyThroughCache(const std::vector<std::string>& inputs, const std::string&
         for (off_t at = 0; (n = ReadAt(in, buffer.data, kLargeRequest, at)) > 0; at += n) {
             if (::write(out, buffer.data, static_cast<std::size_t>(n)) != n)
                 return false;
-            sending.WrittenTo(written += n);
+            sending.Wrote(n);
         }
         ::close(in);
         if (n < 0)
@@ -406,14 +405,13 @@ bool CopyInKernel(const std::vector<std::string>& inputs, const std::string& out
     if (out < 0)
         return false;
     SentOnStepByStep sending(out);
-    off_t written = 0;
     for (const std::string& path : inputs) {
         const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (in < 0)
             return false;
         ssize_t n = 0;
         while ((n = ::copy_file_range(in, nullptr, out, nullptr, kLargeRequest, 0)) > 0)
-            sending.WrittenTo(written += n);
+            sending.Wrote(n);
         ::close(in);
         if (n < 0)
             return false;
