@@ -1,8 +1,8 @@
 #include "platform/FileFaults.h"
 
 #include <array>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 
