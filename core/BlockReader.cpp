@@ -2,6 +2,7 @@
 
 #include "platform/FileFaults.h"
 
+#include <algorithm>
 #include <cassert>
 #include <condition_variable>
 #include <cstdint>
@@ -20,18 +21,20 @@ namespace {
 // 256 slowed the hashing of cached files; the pages cost the process nothing.
 constexpr std::size_t kHintedBytes = 64 * TRANSFER_BLOCK_SIZE;
 
-// Blocks read ahead of the computing. One ahead left the disk idle while the
-// thread woke for the next request: SHA-256 of a file on the disk at 1,051
-// MB/s, where the disk reads 1,400 in blocks of that size; two ahead keep a
-// request in flight whenever the computing is the faster. Compare, whose
-// computing is as fast as the reading, from the cache went at 0.57 of the
-// speed of reading both files with one ahead, 0.8 with two and 0.98-1.04
-// with four: the thread keeps copying while the other wakes.
-constexpr std::uint32_t kAhead = 4;
+// Blocks in the ring: those the computing works through, and as many read
+// meanwhile. Compare, whose computing is as fast as the reading, from the
+// cache went at 0.57 of the speed of reading both files with one block
+// ahead, 0.8 with two and 0.98-1.04 with four: the thread keeps copying while
+// the other wakes.
+constexpr std::uint32_t kSlots = 2 * BlockReader::kBlocksPerRead;
+// Blocks the thread may read before the caller asks for more: all but the
+// one the caller works on.
+constexpr std::uint32_t kAhead = kSlots - 1;
 
-std::size_t ReadBlock(CFile& file, BlockBuffer& block)
+// Reads blocks one after the other into block, in one request; how many bytes came.
+std::size_t ReadBlocks(CFile& file, std::byte* block, std::uint32_t blocks)
 {
-    const std::size_t count = file.Read(block.data(), TRANSFER_BLOCK_SIZE);
+    const std::size_t count = file.Read(block, blocks * TRANSFER_BLOCK_SIZE);
     file.ReadAhead(kHintedBytes);
     return count;
 }
@@ -43,10 +46,11 @@ std::size_t ReadBlock(CFile& file, BlockBuffer& block)
 struct BlockReader::Shared {
     // The thread's own handle of the file.
     CFile file;
-    // The caller's block in one, the blocks ahead in the others.
-    BlockBuffer buffers[kAhead + 1];
+    // The caller's block in one slot, the blocks ahead in the others; step n
+    // of the reading is in slot n % kSlots.
+    BlockBuffer ring{kSlots};
     // Written by the reading thread before it counts the block as read.
-    std::size_t counts[kAhead + 1] = {};
+    std::size_t counts[kSlots] = {};
     // The failure of the read of block failedStep, after which nothing more is
     // read; handed to the caller whole, as the thread may outlive it.
     std::exception_ptr error;
@@ -70,8 +74,9 @@ BlockReader::BlockReader(CFile& file) : m_file(file), m_shared(std::make_shared<
         if (const int fault = TakeFileFault(ResourceCall::Thread))
             throw std::system_error(fault, std::generic_category());
         if (file.Duplicate(m_shared->file)) {
-            // A request of several blocks would stall the hashing of the
-            // block before it: 442 MB/s cold instead of 665.
+            // Straight into the ring, never through the handle's own longer
+            // requests, which would stall the hashing of the blocks before
+            // them: 442 MB/s cold instead of 665.
             m_shared->file.ReadBlockByBlock();
             std::thread(Run, m_shared).detach();
             m_threaded = true;
@@ -101,14 +106,14 @@ std::span<const std::byte> BlockReader::Wait()
 {
     Shared& shared = *m_shared;
     if (!m_threaded)
-        return {shared.buffers[0].data(), ReadBlock(m_file, shared.buffers[0])};
+        return {shared.ring.data(), ReadBlocks(m_file, shared.ring.data(), 1)};
     std::unique_lock lock(shared.mutex);
     assert(shared.waited < shared.requested);
     shared.changed.wait(lock, [&] { return shared.completed > shared.waited; });
     if (shared.error && shared.failedStep == shared.waited)
         std::rethrow_exception(std::exchange(shared.error, nullptr));
-    const std::uint32_t step = shared.waited++;
-    return {shared.buffers[step % (kAhead + 1)].data(), shared.counts[step % (kAhead + 1)]};
+    const std::uint32_t slot = shared.waited++ % kSlots;
+    return {shared.ring.data() + slot * TRANSFER_BLOCK_SIZE, shared.counts[slot]};
 }
 
 void BlockReader::ReadNext()
@@ -131,31 +136,37 @@ void BlockReader::Run(const std::shared_ptr<Shared>& shared)
     // the file, when the computing has finished. A file that grows meanwhile
     // is caught by the computing's own check of its length.
     bool ended = false;
-    for (std::uint32_t step = 0;; ++step) {
-        s.changed.wait(lock, [&] { return (s.requested > step && !s.failed) || s.stopping; });
+    for (std::uint32_t step = 0;; step += kBlocksPerRead) {
+        // A request's blocks are read once the caller has let go of all of them.
+        s.changed.wait(lock, [&] { return (s.requested >= step + kBlocksPerRead && !s.failed) || s.stopping; });
         if (s.stopping)
             break;
+        const std::uint32_t slot = step % kSlots;
         std::exception_ptr error;
         std::size_t count = 0;
         if (!ended) {
             s.reading = true;
             lock.unlock();
             try {
-                count = ReadBlock(s.file, s.buffers[step % (kAhead + 1)]);
+                count = ReadBlocks(s.file, s.ring.data() + slot * TRANSFER_BLOCK_SIZE, kBlocksPerRead);
             } catch (...) {
                 error = std::current_exception();
             }
             lock.lock();
             s.reading = false;
-            ended = count < TRANSFER_BLOCK_SIZE;
+            ended = count < kBlocksPerRead * TRANSFER_BLOCK_SIZE;
         }
-        s.counts[step % (kAhead + 1)] = count;
+        for (std::uint32_t i = 0; i < kBlocksPerRead; ++i) {
+            const std::size_t before = i * TRANSFER_BLOCK_SIZE;
+            s.counts[slot + i] = count > before ? std::min(count - before, TRANSFER_BLOCK_SIZE) : 0;
+        }
+        // A failed request fails at its first block, after which nothing is read.
         if (error) {
             s.error = std::move(error);
             s.failedStep = step;
             s.failed = true;
         }
-        s.completed = step + 1;
+        s.completed = step + kBlocksPerRead;
         s.changed.notify_all();
     }
     // The reader has gone: the handle goes with this thread.

@@ -1,20 +1,19 @@
-// Reads a file's blocks on a thread of its own, up to four blocks ahead of the
-// computing that uses them, so that hashing a file that is not cached takes
-// the longer of the reading and the computing, not their sum.
+// Reads a file's blocks on a thread of its own, four blocks a request, up to
+// seven blocks ahead of the computing that uses them, so that hashing a file
+// that is not cached takes the longer of the reading and the computing, not
+// their sum.
 //
-// Why a thread: a block that is not cached comes straight from the disk
-// (platform/File.h), one block a request, in about half the time its
-// hashing takes, and a cached one is copied out of the page cache, both
-// while the block before is hashed. Where the file system refuses direct reads, the system is also
-// asked to read ahead of the thread. Compare reads its second file
-// through one, so that the two files are copied out of the cache on two
-// cores. The reads stay those the computing
-// made itself, in the same order: one block each, no more than four past the
-// block it works on, and a read fails at the block it belongs to, after which
-// nothing more is read. Four more blocks of memory, one thread; where the
-// system refuses the thread, or a second
-// handle of the file, the blocks are read in turn, each when it is waited
-// for.
+// Why a thread: blocks that are not cached come straight from the disk
+// (platform/File.h), and cached ones are copied out of the page cache, both
+// while the blocks before are hashed. Where the file system refuses direct
+// reads, the system is also asked to read ahead of the thread. Compare reads
+// its second file through one, so that the two files are copied out of the
+// cache on two cores. The reads are the same for every run over the same
+// file: four blocks each, in order, the next four once the computing has
+// moved past the four before them; a read fails at the first block it
+// belongs to, after which nothing more is read. Eight blocks of memory, one
+// thread; where the system refuses the thread, or a second handle of the
+// file, the blocks are read in turn, each when it is waited for.
 //
 // A computing that stops (a cancel) never waits for the read in flight,
 // however slow the disk: the thread reads through a handle of its own and
@@ -26,12 +25,22 @@
 #include "platform/File.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 
 class BlockReader {
 public:
-    // Starts reading the first block. The file must stay open, and
+    // Blocks one request reads. One a request, the thread reading a block
+    // ahead of the computing left the disk idle while it woke: SHA-256 of a
+    // file on the disk at 1,051 MB/s, where the disk reads 1,400 in blocks of
+    // that size; up to four ahead, one a request, it came to 0.72-0.82 of the
+    // speed of the disk or the hashing, whichever is slower, and four a
+    // request to 0.93-1.19. A fixed number, so that a file is read in the
+    // same requests however fast the computing goes.
+    static constexpr std::uint32_t kBlocksPerRead = 4;
+
+    // Starts reading the first blocks. The file must stay open, and
     // untouched by the caller, until the reader is gone.
     explicit BlockReader(CFile& file);
     // Stops the reading; a read in flight is left to end on its own.

@@ -114,16 +114,16 @@ namespace {
 
 constexpr std::align_val_t kPageAlignment{4096};
 
-std::byte* AllocateBlock()
+std::byte* AllocateBlocks(std::size_t blocks)
 {
     if (TakeFileFault(ResourceCall::Memory) != 0)
         throw std::bad_alloc();
-    return static_cast<std::byte*>(::operator new(TRANSFER_BLOCK_SIZE, kPageAlignment));
+    return static_cast<std::byte*>(::operator new(blocks * TRANSFER_BLOCK_SIZE, kPageAlignment));
 }
 
 } // namespace
 
-BlockBuffer::BlockBuffer() : m_data(AllocateBlock()) {}
+BlockBuffer::BlockBuffer(std::size_t blocks) : m_data(AllocateBlocks(blocks)) {}
 
 BlockBuffer::~BlockBuffer()
 {

@@ -88,10 +88,11 @@ private:
     std::uint32_t m_lastPercent = 0;
 };
 
-// One block of TRANSFER_BLOCK_SIZE bytes, page-aligned, for one operation call.
+// Blocks of TRANSFER_BLOCK_SIZE bytes, one after the other, page-aligned, for
+// one operation call.
 class BlockBuffer {
 public:
-    BlockBuffer();
+    explicit BlockBuffer(std::size_t blocks = 1);
     ~BlockBuffer();
     BlockBuffer(const BlockBuffer&) = delete;
     BlockBuffer& operator=(const BlockBuffer&) = delete;

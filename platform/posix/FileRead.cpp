@@ -20,9 +20,9 @@ namespace {
 // Direct reads need their buffer, length and file position on multiples of
 // the device's block; every block size in use divides 4096.
 constexpr std::size_t kDirectAlignment = 4096;
-// The longest read that is checked against the page cache, in pages: the
-// answer fits on the stack.
-constexpr std::size_t kMaxCheckedPages = 256;
+// The longest read that is checked against the page cache, in pages (4 MiB
+// of pages of 4 KiB): the answer fits on the stack.
+constexpr std::size_t kMaxCheckedPages = 1024;
 
 // Where none of it is cached, this much is read in one request and handed
 // out block by block: two files compared a block of each in turn went from

@@ -1,4 +1,5 @@
 #include "checksum/ChecksumJob.h"
+#include "core/BlockReader.h"
 #include "core/LargeFile.h"
 #include "tests/support/TestSupport.h"
 
@@ -223,7 +224,8 @@ TEST(Md5EngineTest, AFileOpenedPartWayIsHashedFromThereToItsEnd)
 TEST(Md5EngineTest, AFailureEmptiesTheOutputBeforeTheFinishIsSent)
 {
     TempDir dir;
-    WriteFile(dir / "f", RandomBytes(3 * TRANSFER_BLOCK_SIZE));
+    // Three requests of the reading thread: the first fails, or the last.
+    WriteFile(dir / "f", RandomBytes(2 * BlockReader::kBlocksPerRead * TRANSFER_BLOCK_SIZE + 5));
     constexpr int kFailingReads[] = {1, 3};
     for (const int k : kFailingReads) {
         SCOPED_TRACE(k);

@@ -41,8 +41,6 @@ TEST(RunJobTest, AJobWithoutMemoryEndsWithOneBoxAndTheFrameAtRest)
         {"join", [&](HWND h) { return JoinThreadProc({{dir / "src", dir / "copy"}, dir / "joined", h}); }, 0, {}},
         {"compare, second block", [&](HWND h) { return CompareThreadProc({dir / "src", dir / "copy", h}); }, 1, {}},
         {"checksum", [&](HWND h) { return ChecksumThreadProc({dir / "src", h}); }, 0, {"start", "end"}},
-        {"checksum, second block", [&](HWND h) { return ChecksumThreadProc({dir / "src", h}); }, 1,
-         {"start", "end"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);

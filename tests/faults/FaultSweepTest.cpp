@@ -4,6 +4,7 @@
 
 #include "checksum/ChecksumJob.h"
 #include "compare/CompareJob.h"
+#include "core/BlockReader.h"
 #include "core/Protocol.h"
 #include "join/JoinJob.h"
 #include "platform/FileFaults.h"
@@ -64,6 +65,8 @@ std::vector<Scenario> Scenarios()
     const std::string b = RandomBytes(10, 3);
     const std::string c = RandomBytes(B, 4);
     const std::string compared = RandomBytes(2 * B + 5, 5);
+    // Three requests of the checksum's reading thread.
+    const std::string hashed = RandomBytes(2 * BlockReader::kBlocksPerRead * B + 5, 6);
 
     Scenario split{
         "split",
@@ -167,13 +170,13 @@ std::vector<Scenario> Scenarios()
     };
     Scenario checksum{
         "checksum",
-        {{"f", compared}},
+        {{"f", hashed}},
         [](const TempDir& dir, HWND hWnd) { ChecksumThreadProc({dir / "f", hWnd}); },
         [](const TempDir& dir, FileCall call, int, int error) -> std::string {
             return OpenFailed(call == FileCall::Read ? "Fail to calculate the checksum!" : "Fail to open the file!",
                               dir / "f", error);
         },
-        [compared](const TempDir& dir) { EXPECT_EQ(ReadFile(dir / "f"), compared); },
+        [hashed](const TempDir& dir) { EXPECT_EQ(ReadFile(dir / "f"), hashed); },
     };
     return {split, join, compare, checksum};
 }
