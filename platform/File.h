@@ -168,6 +168,11 @@ private:
     bool SetReadsDirect(bool direct);
     // Sends what was written to the disk in steps as it is written.
     void WriteBehind();
+    // Reads into buffer until count bytes have come or the file has ended,
+    // from offset, or from the file's position when offset is negative;
+    // past the page cache while direct, and through it from where the file
+    // system refuses that or a short read leaves the disk's block boundary.
+    std::size_t ReadUntil(char* buffer, std::size_t count, std::int64_t offset, bool direct);
     // Reads, in one request straight from the disk, the chunk that starts
     // at the file's position, when none of it is cached; false when it
     // does not.

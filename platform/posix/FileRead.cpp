@@ -148,22 +148,38 @@ std::size_t CFile::ReadFully(void* buffer, std::size_t count)
     std::size_t done = 0;
     if (ReadFromChunk(buffer, count, done))
         return done;
-    auto* at = static_cast<char*>(buffer);
     unsigned char cachedPages[kMaxCheckedPages];
     const ReadRoute route = RouteRead(buffer, count, cachedPages);
     if (route == ReadRoute::Direct && FillChunk() && ReadFromChunk(buffer, count, done))
         return done;
     // A file system that refused the chunk refuses every direct read of the file.
-    bool direct = route == ReadRoute::Direct && m_directPossible;
+    done = ReadUntil(static_cast<char*>(buffer), count, -1, route == ReadRoute::Direct && m_directPossible);
+    if (route == ReadRoute::Passing && done > 0) {
+        const off_t end = ::lseek(m_fd, 0, SEEK_CUR);
+        if (end >= 0)
+            ForgetPages(m_fd, end - static_cast<off_t>(done), done, cachedPages);
+    }
+    return done;
+}
+
+// A read may bring fewer bytes than asked for short of the end (FUSE in
+// direct I/O mode, a network file system, a signal): only one that brings
+// none is at the end.
+std::size_t CFile::ReadUntil(char* buffer, std::size_t count, std::int64_t offset, bool direct)
+{
+    std::size_t done = 0;
     while (done < count) {
         const int fault = direct ? TakeFileFault(FileCall::DirectRead) : 0;
-        const ssize_t n = fault != 0 ? (errno = fault, -1)
-                                     : ::read(m_fd, at + done, direct ? DirectReadLength(count - done) : count - done);
+        const std::size_t wanted = direct ? DirectReadLength(count - done) : count - done;
+        const ssize_t n = fault != 0  ? (errno = fault, -1)
+                          : offset < 0 ? ::read(m_fd, buffer + done, wanted)
+                                       : ::pread(m_fd, buffer + done, wanted, static_cast<off_t>(offset) + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             // A file system that takes the flag but refuses the read itself
-            // has every read of this file go through the page cache.
+            // has every read of this file go through the page cache; any
+            // other error is the disk's.
             if (direct && errno == EINVAL) {
                 m_directPossible = false;
                 direct = false;
@@ -181,11 +197,6 @@ std::size_t CFile::ReadFully(void* buffer, std::size_t count)
             direct = false;
             SetReadsDirect(false);
         }
-    }
-    if (route == ReadRoute::Passing && done > 0) {
-        const off_t end = ::lseek(m_fd, 0, SEEK_CUR);
-        if (end >= 0)
-            ForgetPages(m_fd, end - static_cast<off_t>(done), done, cachedPages);
     }
     return done;
 }
@@ -208,40 +219,7 @@ bool CFile::FillChunk()
             return false;
         m_chunk.data = {static_cast<std::byte*>(data), std::free};
     }
-    // A read may bring fewer bytes than asked for short of the end (FUSE in
-    // direct I/O mode, a network file system, a signal): only one that
-    // brings none is at the end.
-    std::size_t filled = 0;
-    bool direct = true;
-    while (filled < kChunkBytes) {
-        const int fault = direct ? TakeFileFault(FileCall::DirectRead) : 0;
-        const ssize_t n = fault != 0 ? (errno = fault, -1)
-                                     : ::pread(m_fd, m_chunk.data.get() + filled, DirectReadLength(kChunkBytes - filled),
-                                               at + static_cast<off_t>(filled));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            // As for a direct read of one block: a refusal sends every read
-            // of the file through the page cache, the rest of this chunk's
-            // included; any other error is the disk's.
-            if (!direct || errno != EINVAL)
-                throw CFileException(CFileException::readError, m_path, errno);
-            m_directPossible = false;
-            SetReadsDirect(false);
-            if (filled == 0)
-                return false;
-            direct = false;
-            continue;
-        }
-        if (n == 0)
-            break;
-        filled += static_cast<std::size_t>(n);
-        // Short off the disk's block boundary: the rest can only be read through the cache.
-        if (direct && !IsAligned(filled)) {
-            direct = false;
-            SetReadsDirect(false);
-        }
-    }
+    const std::size_t filled = ReadUntil(reinterpret_cast<char*>(m_chunk.data.get()), kChunkBytes, at, true);
     m_chunk.start = static_cast<std::uint64_t>(at);
     m_chunk.length = filled;
     return true;

@@ -44,6 +44,26 @@ std::vector<bool> CachedPages(const std::string& path)
     return cached;
 }
 
+// Reads the file as the operations read: a block at a time, into a
+// page-aligned block. Every block whole, the last one short: a shorter one
+// would be taken for the end.
+std::string ReadInBlocks(const std::string& path, std::size_t length)
+{
+    CFile file;
+    EXPECT_TRUE(file.Open(path, CFile::openReadExclusive));
+    const std::unique_ptr<char, decltype(&std::free)> block(static_cast<char*>(std::aligned_alloc(4096, kBlock)),
+                                                             std::free);
+    std::string read;
+    while (read.size() < length) {
+        const std::size_t n = file.Read(block.get(), kBlock);
+        EXPECT_EQ(n, std::min(kBlock, length - read.size())) << "at " << read.size();
+        if (n == 0)
+            break;
+        read.append(block.get(), n);
+    }
+    return read;
+}
+
 // The cached pages as ranges of page numbers, such as "0-959 1200-1919".
 std::string CachedRanges(const std::string& path)
 {
@@ -264,20 +284,28 @@ TEST(PageCacheTest, AReadPastTheCacheThatComesBackShortIsReadOn)
         if (!NoneCached(path))
             GTEST_SKIP() << "the page cache of " << dir.path() << " cannot be emptied";
         ShortenDirectReads(limit);
-        CFile file;
-        ASSERT_TRUE(file.Open(path, CFile::openReadExclusive));
-        // Read as the operations read: a block at a time, into a page-aligned block.
-        const std::unique_ptr<char, decltype(&std::free)> block(static_cast<char*>(std::aligned_alloc(4096, kBlock)),
-                                                                 std::free);
-        // Every block whole, the last one short: a shorter one would be taken for the end.
-        std::string read;
-        while (read.size() < bytes.size()) {
-            const std::size_t n = file.Read(block.get(), kBlock);
-            ASSERT_EQ(n, std::min(kBlock, bytes.size() - read.size())) << "at " << read.size();
-            read.append(block.get(), n);
-        }
+        const std::string read = ReadInBlocks(path, bytes.size());
         ResetFileCalls();
         EXPECT_TRUE(read == bytes);
+    }
+}
+
+TEST(PageCacheTest, AFileSystemThatRefusesADirectReadIsReadThroughTheCache)
+{
+    TempDir dir;
+    const std::string path = dir / "data";
+    const std::string bytes = RandomBytes(kLength);
+    WriteFile(path, bytes);
+    // Refused at the first request of a few MiB, and at one after bytes came straight from the disk.
+    for (const int k : {1, 2}) {
+        SCOPED_TRACE(k);
+        Evict(path);
+        if (!NoneCached(path))
+            GTEST_SKIP() << "the page cache of " << dir.path() << " cannot be emptied";
+        ScopedFileFault fault(FileCall::DirectRead, k, EINVAL);
+        EXPECT_TRUE(ReadInBlocks(path, bytes.size()) == bytes);
+        // Once refused, never asked again.
+        EXPECT_EQ(FileCallCount(FileCall::DirectRead), k);
     }
 }
 
