@@ -399,8 +399,11 @@ bool CopyThroughCache(const std::vector<std::string>& inputs, const std::string&
 }
 
 // The kernel's own copy, page by page through the cache, sent on step by step, flushed at the end.
-bool CopyInKernel(const std::vector<std::string>& inputs, const std::string& output, bool)
+// Cold, what it has read leaves the cache behind it, 16 MiB at a time: the
+// system then finds free pages for the read-ahead at once.
+bool CopyInKernel(const std::vector<std::string>& inputs, const std::string& output, bool cold)
 {
+    constexpr off_t kForgetStep = off_t{16} << 20;
     const int out = CreateOutput(output, 0);
     if (out < 0)
         return false;
@@ -410,8 +413,11 @@ bool CopyInKernel(const std::vector<std::string>& inputs, const std::string& out
         if (in < 0)
             return false;
         ssize_t n = 0;
-        while ((n = ::copy_file_range(in, nullptr, out, nullptr, kLargeRequest, 0)) > 0)
+        for (off_t at = 0, forgotten = 0; (n = ::copy_file_range(in, nullptr, out, nullptr, kLargeRequest, 0)) > 0;) {
             sending.Wrote(n);
+            for (at += n; cold && at - forgotten >= kForgetStep; forgotten += kForgetStep)
+                ::posix_fadvise(in, forgotten, kForgetStep, POSIX_FADV_DONTNEED);
+        }
         ::close(in);
         if (n < 0)
             return false;

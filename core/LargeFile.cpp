@@ -14,6 +14,8 @@ void CLargeFile::CheckLength(const CFile& file, std::uint64_t length, std::uint6
 
 std::size_t CLargeFile::CopyBlock(CFile& source, CFile& target, void* buffer, std::size_t count)
 {
+    // The disk reads on while the block is written.
+    source.StreamUncached();
     if (m_pCopyWatcher == nullptr)
         return source.CopyTo(target, buffer, count);
     // The bytes must pass through this process to be seen: no copy in the kernel.

@@ -118,6 +118,11 @@ public:
     // the next is read, whom a long request would keep waiting. On Windows
     // every read is so.
     void ReadBlockByBlock();
+    // From now on, bytes of which nothing is cached are read through the
+    // page cache, which the system reads on ahead of them, and leave it
+    // again behind the reading: for a copy, whose writing the reading then
+    // overlaps. On Windows nothing.
+    void StreamUncached();
     virtual std::uint64_t GetLength() const;
     // Where the next read or write starts, from the start of the file.
     std::uint64_t GetPosition() const;
@@ -157,8 +162,8 @@ private:
     void WriteFully(const void* buffer, std::size_t count);
 #ifndef _WIN32
     // How a read goes: copied from the page cache, straight from the disk,
-    // or through the cache and out of it again.
-    enum class ReadRoute { Cached, Direct, Passing };
+    // through the cache and out of it again, or through the stream.
+    enum class ReadRoute { Cached, Direct, Passing, Streamed };
     // Chooses the route of the next read of count bytes into buffer, and
     // readies the descriptor for it. For a read that passes, cachedPages,
     // when given, receives which pages from the one that holds the first
@@ -181,6 +186,17 @@ private:
     // into buffer, and moves the position past them; false, with nothing
     // done, when the chunk does not hold them.
     bool ReadFromChunk(void* buffer, std::size_t count, std::size_t& served);
+    // Whether a read of count bytes from at goes through the stream: bytes
+    // of which nothing was cached, read ahead by the system and let go of
+    // behind the reading. Extends the stream the bytes are in, or, with
+    // start, starts one where they are.
+    bool StreamFor(std::uint64_t at, std::size_t count, bool start);
+    // Lets the streamed pages before the file's position leave the page
+    // cache, a whole step at a time.
+    void ForgetStreamed();
+    // Lets every page the stream checked leave the page cache, copied or
+    // not; the next copy starts a new one.
+    void EndStream();
 #endif
 
 #ifdef _WIN32
@@ -196,6 +212,7 @@ private:
     bool m_writeBehind = false;
     std::uint64_t m_sentTo = 0;
     bool m_readsChunks = true;
+    bool m_streamsUncached = false;
     // Bytes read from the disk ahead of the caller, handed out block by block.
     struct Chunk {
         std::unique_ptr<std::byte, void (*)(void*)> data{nullptr, nullptr};
@@ -208,6 +225,14 @@ private:
         std::uint64_t start = 0;
         std::uint64_t end = 0;
     } m_cachedRun;
+    // Pages found uncached up to checked, before the copy could read them,
+    // of which those before forgotten have left the cache again; ended once
+    // the step after checked was found to hold cached pages.
+    struct Stream {
+        std::uint64_t forgotten = 0;
+        std::uint64_t checked = 0;
+        bool ended = false;
+    } m_stream;
 #endif
     // Written since the last flush: a close error may mean lost bytes.
     bool m_unflushed = false;

@@ -78,8 +78,7 @@ std::string SystemErrorText(int error)
 
 CFile::~CFile()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    Abort();
 }
 
 bool CFile::Open(const std::string& path, unsigned flags, CFileException* pError)
@@ -202,6 +201,7 @@ void CFile::Close()
 {
     if (m_fd < 0)
         return;
+    EndStream();
     const int fd = m_fd;
     m_fd = -1;
     const int fault = TakeFileFault(FileCall::Close);
@@ -213,8 +213,10 @@ void CFile::Close()
 
 void CFile::Abort()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_fd < 0)
+        return;
+    EndStream();
+    ::close(m_fd);
     m_fd = -1;
 }
 

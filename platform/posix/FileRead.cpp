@@ -32,6 +32,16 @@ constexpr std::size_t kMaxCheckedPages = 1024;
 // block does.
 constexpr std::size_t kChunkBytes = 12 * 327680;
 
+// A copy of bytes that are not cached goes through the page cache with the
+// system's read-ahead, which keeps reading while the copy writes: a cold
+// 1 GiB file split at 620-680 MB/s, where reading it a chunk at a time
+// straight from the disk, in turn with the writing, came to 380-410. Each
+// step is checked to hold no cached page this far ahead of the copy, before
+// the read-ahead (a few MiB ahead; at most 16 on the disks seen) can reach it.
+// A multiple of the largest folio.
+constexpr std::uint64_t kStreamStep = std::uint64_t{16} << 20;
+constexpr std::uint64_t kStreamAhead = 8 * kStreamStep;
+
 // How much a direct read asks for: all that is wanted, but where a test has
 // the file system answer short.
 std::size_t DirectReadLength(std::size_t wanted)
@@ -159,6 +169,8 @@ std::size_t CFile::ReadFully(void* buffer, std::size_t count)
         if (end >= 0)
             ForgetPages(m_fd, end - static_cast<off_t>(done), done, cachedPages);
     }
+    if (route == ReadRoute::Streamed)
+        ForgetStreamed();
     return done;
 }
 
@@ -204,6 +216,11 @@ std::size_t CFile::ReadUntil(char* buffer, std::size_t count, std::int64_t offse
 void CFile::ReadBlockByBlock()
 {
     m_readsChunks = false;
+}
+
+void CFile::StreamUncached()
+{
+    m_streamsUncached = true;
 }
 
 bool CFile::FillChunk()
@@ -263,6 +280,8 @@ CFile::ReadRoute CFile::RouteRead(const void* buffer, std::size_t count, unsigne
     // nor the flag again: two system calls of four a block, a tenth of the
     // time of a compare from the cache. A page the system drops from the run
     // meanwhile is read through the cache, as any read is.
+    if (at >= 0 && m_streamsUncached && StreamFor(static_cast<std::uint64_t>(at), count, false))
+        return ReadRoute::Streamed;
     if (at >= 0 && static_cast<std::uint64_t>(at) >= m_cachedRun.start
         && static_cast<std::uint64_t>(at) + count <= m_cachedRun.end)
         return ReadRoute::Cached;
@@ -276,6 +295,8 @@ CFile::ReadRoute CFile::RouteRead(const void* buffer, std::size_t count, unsigne
         SetReadsDirect(false);
         return ReadRoute::Cached;
     }
+    if (m_streamsUncached && StreamFor(static_cast<std::uint64_t>(at), count, true))
+        return ReadRoute::Streamed;
     const bool aligned = IsAligned(static_cast<std::uint64_t>(at)) && IsAligned(count)
                          && IsAligned(reinterpret_cast<std::uintptr_t>(buffer));
     if (aligned && SetReadsDirect(true))
@@ -300,6 +321,63 @@ bool CFile::SetReadsDirect(bool direct)
         return false;
     }
     return true;
+}
+
+// The stream takes only steps of which no page was cached, and lets only
+// those go again: what another program had cached stays.
+bool CFile::StreamFor(std::uint64_t at, std::size_t count, bool start)
+{
+    const bool started = at >= m_stream.forgotten && at < m_stream.checked;
+    if (!started) {
+        if (!start)
+            return false;
+        EndStream();
+        m_stream.forgotten = m_stream.checked = at - at % PageSize();
+    }
+    const bool ended = m_stream.ended;
+    while (!m_stream.ended && m_stream.checked < at + count + kStreamAhead) {
+        if (CachedPageCount(m_fd, static_cast<off_t>(m_stream.checked), kStreamStep) != 0)
+            m_stream.ended = true;
+        else
+            m_stream.checked += kStreamStep;
+    }
+    // A read that ends past the last step checked would cache pages that
+    // nothing lets go of.
+    if (at + count > m_stream.checked)
+        return false;
+    if (!started)
+        SetReadsDirect(false);
+    // Once a step ahead holds cached pages, the read-ahead stops: past the
+    // last step checked it would cache pages that nothing lets go of.
+    if (!started || m_stream.ended != ended)
+        ::posix_fadvise(m_fd, 0, 0, m_stream.ended ? POSIX_FADV_RANDOM : POSIX_FADV_NORMAL);
+    return true;
+}
+
+// The system keeps every page of a folio that a range does not hold whole,
+// and the read-ahead fills the cache with folios of up to 2 MiB: the pages
+// leave a whole step at a time, and the last ones when the stream ends.
+void CFile::ForgetStreamed()
+{
+    const off_t position = ::lseek(m_fd, 0, SEEK_CUR);
+    if (position < 0)
+        return;
+    const auto at = static_cast<std::uint64_t>(position);
+    const std::uint64_t end = std::min(at - at % kStreamStep, m_stream.checked);
+    if (end <= m_stream.forgotten)
+        return;
+    ::posix_fadvise(m_fd, static_cast<off_t>(m_stream.forgotten), static_cast<off_t>(end - m_stream.forgotten),
+                    POSIX_FADV_DONTNEED);
+    m_stream.forgotten = end;
+}
+
+// Pages still being read ahead when they are let go of stay cached.
+void CFile::EndStream()
+{
+    if (m_stream.checked > m_stream.forgotten)
+        ::posix_fadvise(m_fd, static_cast<off_t>(m_stream.forgotten),
+                        static_cast<off_t>(m_stream.checked - m_stream.forgotten), POSIX_FADV_DONTNEED);
+    m_stream = {};
 }
 
 void CFile::ReadAhead(std::size_t count)

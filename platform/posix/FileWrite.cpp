@@ -166,9 +166,11 @@ std::size_t CFile::CopyTo(CFile& target, void* buffer, std::size_t count)
     target.m_unflushed = true;
     std::size_t done = 0;
     // The kernel copies page by page, with no pass through this process,
-    // through the page cache: bytes that are not cached are read by the
+    // through the page cache: where the bytes are cached, and where a file
+    // that streams what is not cached reads them so. Others are read by the
     // plain copy, which leaves the cache as it found it.
-    const bool cached = RouteRead(buffer, count) == ReadRoute::Cached;
+    const ReadRoute route = RouteRead(buffer, count);
+    const bool cached = route == ReadRoute::Cached || route == ReadRoute::Streamed;
     while (cached && m_copyInKernel && done < count) {
         const ssize_t n = ::copy_file_range(m_fd, nullptr, target.m_fd, nullptr, count - done, 0);
         if (n > 0) {
@@ -185,6 +187,8 @@ std::size_t CFile::CopyTo(CFile& target, void* buffer, std::size_t count)
             m_copyInKernel = false;
         break;
     }
+    if (route == ReadRoute::Streamed && done > 0)
+        ForgetStreamed();
     const std::size_t n = ReadFully(buffer, count - done);
     target.WriteFully(buffer, n);
     return done + n;

@@ -157,6 +157,8 @@ bool CFile::Open(const std::string& path, unsigned flags, CFileException* pError
 
 void CFile::ReadBlockByBlock() {}
 
+void CFile::StreamUncached() {}
+
 bool CFile::Duplicate(CFile& copy) const
 {
     HANDLE handle = nullptr;

@@ -23,6 +23,8 @@ namespace {
 
 constexpr std::size_t kBlock = TRANSFER_BLOCK_SIZE;
 constexpr std::size_t kLength = 24 * kBlock + 1000;
+// Longer than the steps in which a copy lets go of what it has read.
+constexpr std::size_t kLongLength = (std::size_t{48} << 20) + 1000;
 
 // One flag per page of the file: whether it is in the page cache.
 std::vector<bool> CachedPages(const std::string& path)
@@ -96,18 +98,53 @@ void Evict(const std::string& path)
     ::close(fd);
 }
 
-// Reads the first bytes of the file into the page cache, and nothing past
+// Reads bytes of the file from at into the page cache, and nothing past
 // them: without read-ahead, as a person's earlier work might have left it.
-void CacheFront(const std::string& path, std::size_t bytes)
+void CacheRange(const std::string& path, std::size_t at, std::size_t bytes)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
     std::vector<char> buffer(bytes);
-    EXPECT_EQ(::pread(fd, buffer.data(), bytes, 0), static_cast<ssize_t>(bytes));
+    EXPECT_EQ(::pread(fd, buffer.data(), bytes, static_cast<off_t>(at)), static_cast<ssize_t>(bytes));
     ::close(fd);
 }
 
-enum class Operation { Checksum, Compare, Split, Join };
+// A split whose watcher sees every byte, as the sums of a split that writes a
+// checksum file do, reads its source block by block instead of copying it in
+// the kernel.
+enum class Operation { Checksum, Compare, Split, SplitWatched, Join };
+
+// Counts the bytes of a split from the start of its source, and finds
+// whether a page that was not cached before the split stayed cached more
+// than two steps of 16 MiB behind the reading, once it has come 40 MiB: a
+// long copy lets go of what it has read as it goes, not only at its end.
+class CacheWatcher : public CopyWatcher {
+public:
+    explicit CacheWatcher(std::string source) : m_source(std::move(source)), m_before(CachedPages(m_source)) {}
+
+    void Copied(const void*, std::size_t count) override
+    {
+        constexpr std::size_t kBehind = std::size_t{32} << 20;
+        constexpr std::size_t kCheckedAt = std::size_t{40} << 20;
+        const bool passing = seen < kCheckedAt && seen + count >= kCheckedAt;
+        seen += count;
+        if (!passing)
+            return;
+        const std::vector<bool> now = CachedPages(m_source);
+        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        // The system may drop a page of its own accord, never cache one.
+        for (std::size_t p = 0; p < (seen - kBehind) / page; ++p)
+            kept = kept || (now[p] && !m_before[p]);
+    }
+    bool Ended(std::size_t) override { return true; }
+
+    std::uint64_t seen = 0;
+    bool kept = false;
+
+private:
+    std::string m_source;
+    std::vector<bool> m_before;
+};
 
 struct Files {
     std::vector<std::string> inputs;
@@ -138,17 +175,24 @@ Files RunOperation(Operation operation, const TempDir& dir, const std::vector<st
         EXPECT_EQ(file.CompareFile(inputs[1], window.GetSafeHwnd()), OP_SUCCESS);
         break;
     case Operation::Split:
+    case Operation::SplitWatched: {
         EXPECT_TRUE(file.Open(inputs[0], CFile::openReadExclusive));
         file.m_ullPartSize = partSize;
+        CacheWatcher watcher(inputs[0]);
+        if (operation == Operation::SplitWatched)
+            file.m_pCopyWatcher = &watcher;
         EXPECT_EQ(file.SplitFile(3, dir / "part", window.GetSafeHwnd()), OP_SUCCESS);
+        EXPECT_EQ(watcher.seen, operation == Operation::SplitWatched ? bytes.size() : 0);
+        EXPECT_FALSE(watcher.kept);
         for (std::uint32_t k = 1; k <= 3; ++k)
             files.outputs.push_back(PartPath(dir / "part", k));
         break;
+    }
     case Operation::Join: {
         EXPECT_TRUE(file.Open(dir / "joined", CFile::openCreateExclusive));
         std::vector<JoinSource> sources;
         for (const std::string& input : inputs)
-            sources.push_back({input, kLength});
+            sources.push_back({input, bytes.size()});
         EXPECT_EQ(file.JoinFiles(sources, window.GetSafeHwnd()), OP_SUCCESS);
         files.outputs.push_back(dir / "joined");
         break;
@@ -167,26 +211,34 @@ TEST(PageCacheTest, AnOperationLeavesThePageCacheAsItFoundIt)
         Operation operation;
         int inputs;
         std::uint64_t partSize;
+        std::size_t length;
     } kOperations[] = {
-        {"checksum", Operation::Checksum, 1, 0},
-        {"compare", Operation::Compare, 2, 0},
-        {"split", Operation::Split, 1, 10 * kBlock},
+        {"checksum", Operation::Checksum, 1, 0, kLength},
+        {"compare", Operation::Compare, 2, 0, kLength},
+        {"split", Operation::Split, 1, 10 * kBlock, kLength},
         // Every part after the first starts off the disk's block boundaries.
-        {"split into parts of an odd size", Operation::Split, 1, 10 * kBlock + 1000},
-        {"join", Operation::Join, 2, 0},
+        {"split into parts of an odd size", Operation::Split, 1, 10 * kBlock + 1000, kLength},
+        {"join", Operation::Join, 2, 0, kLength},
+        {"split of a long file", Operation::Split, 1, 20 << 20, kLongLength},
+        {"split of a long file, every byte seen", Operation::SplitWatched, 1, 20 << 20, kLongLength},
     };
-    // How much of each input is cached before the operation starts.
+    // Which quarters of each input are cached before the operation starts.
     constexpr struct {
         const char* label;
-        std::size_t cached;
+        std::size_t from;
+        std::size_t to;
     } kStates[] = {
-        {"nothing cached", 0},
-        {"the first half cached", 12 * kBlock},
-        {"all cached", kLength},
+        {"nothing cached", 0, 0},
+        {"the first half cached", 0, 2},
+        {"the second quarter cached", 1, 2},
+        {"the last quarter cached", 3, 4},
+        {"all cached", 0, 4},
     };
     TempDir dir;
-    const std::string bytes = RandomBytes(kLength);
+    const std::string shortBytes = RandomBytes(kLength);
+    const std::string longBytes = RandomBytes(kLongLength);
     for (const auto& op : kOperations) {
+        const std::string& bytes = op.length == kLength ? shortBytes : longBytes;
         for (const auto& state : kStates) {
             SCOPED_TRACE(std::string(op.label) + ", " + state.label);
             // The system may reclaim a cached page of its own accord while
@@ -200,8 +252,9 @@ TEST(PageCacheTest, AnOperationLeavesThePageCacheAsItFoundIt)
                     Evict(inputs.back());
                     if (!NoneCached(inputs.back()))
                         GTEST_SKIP() << "the page cache of " << dir.path() << " cannot be emptied";
-                    if (state.cached > 0)
-                        CacheFront(inputs.back(), state.cached);
+                    const std::size_t from = bytes.size() * state.from / 4;
+                    if (state.to > state.from)
+                        CacheRange(inputs.back(), from, bytes.size() * state.to / 4 - from);
                 }
                 std::vector<std::string> before;
                 for (const std::string& input : inputs)
