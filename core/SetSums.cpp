@@ -50,8 +50,11 @@ std::string RunningSum::Digits()
 namespace {
 
 // Blocks read ahead of the slower sum: enough to ride out a sum that falls
-// behind for a moment, few enough to keep the memory small.
-constexpr std::size_t kBlocksInFlight = 4;
+// behind while the copy waits for the disk, and the copy while the sums
+// share the cores with it. A cold 1 GiB file split with its checksum file
+// at 483-486 MB/s with 4 blocks, 493-517 with 16 and 526-571 with 32 (10 MiB),
+// and no faster with 64.
+constexpr std::size_t kBlocksInFlight = 32;
 
 enum Sum { PartSum, WholeSum, kSums };
 
@@ -151,11 +154,14 @@ struct SetSums::Summing {
         return lock;
     }
 
+    // The oldest free block, the next to be read into.
+    std::byte* NextBlock() { return blocks.data() + blocksGiven % kBlocksInFlight * TRANSFER_BLOCK_SIZE; }
+
     const std::optional<DigestAlgorithm> algorithm;
     // Each touched only by its own sum's thread, or by the copy when there are none.
     std::optional<RunningSum> part;
     RunningSum whole;
-    BlockBuffer blocks[kBlocksInFlight];
+    BlockBuffer blocks{kBlocksInFlight};
     // Blocks handed out for reading, counted on: the next is the oldest free one.
     std::uint64_t blocksGiven = 0;
 
@@ -209,13 +215,13 @@ void* SetSums::Buffer(void*)
 {
     Summing& s = *m_summing;
     const auto lock = s.WaitFor([&] { return s.blocksHeld < kBlocksInFlight; });
-    return s.blocks[s.blocksGiven % kBlocksInFlight].data();
+    return s.NextBlock();
 }
 
 void SetSums::Copied(const void* bytes, std::size_t count)
 {
     Summing& s = *m_summing;
-    assert(bytes == s.blocks[s.blocksGiven % kBlocksInFlight].data());
+    assert(bytes == s.NextBlock());
     // A read of nothing holds no block.
     if (count == 0)
         return;
