@@ -97,8 +97,8 @@ public:
     // On Linux, bytes that are not in the page cache are read straight from
     // the disk (O_DIRECT) where the buffer, the count and the position allow
     // it and the file system takes it, and leave nothing cached behind, in
-    // requests of a few MiB where none of that much is cached; cached bytes
-    // are copied from the cache.
+    // requests of a few MiB where none of that much is cached, or streamed
+    // (see StreamUncached); cached bytes are copied from the cache.
     virtual std::size_t Read(void* buffer, std::size_t count);
     // Writes every byte or throws (a full disk included). On Linux, written
     // bytes go on to the disk, and out of the page cache, in steps of a few

@@ -1,6 +1,7 @@
 // Reading: each block is taken from the page cache where it is cached, and
 // straight from the disk where it is not, a few MiB a request handed out block
-// by block, leaving the cache as it was found.
+// by block, or for a copy's source streamed through the cache, leaving the
+// cache as it was found.
 #include "platform/File.h"
 
 #include "platform/FileFaults.h"
@@ -347,8 +348,7 @@ bool CFile::StreamFor(std::uint64_t at, std::size_t count, bool start)
         return false;
     if (!started)
         SetReadsDirect(false);
-    // Once a step ahead holds cached pages, the read-ahead stops: past the
-    // last step checked it would cache pages that nothing lets go of.
+    // Once a step ahead holds cached pages, the read-ahead stops short of it.
     if (!started || m_stream.ended != ended)
         ::posix_fadvise(m_fd, 0, 0, m_stream.ended ? POSIX_FADV_RANDOM : POSIX_FADV_NORMAL);
     return true;
