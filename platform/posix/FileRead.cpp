@@ -35,8 +35,8 @@ constexpr std::size_t kChunkBytes = 12 * 327680;
 
 // A copy of bytes that are not cached goes through the page cache with the
 // system's read-ahead, which keeps reading while the copy writes: a cold
-// 1 GiB file split at 620-680 MB/s, where reading it a chunk at a time
-// straight from the disk, in turn with the writing, came to 380-410. Each
+// 1 GiB file split at 682-1,179 MB/s, where reading it a chunk at a time
+// straight from the disk, in turn with the writing, came to 396-517. Each
 // step is checked to hold no cached page this far ahead of the copy, before
 // the read-ahead (a few MiB ahead; at most 16 on the disks seen) can reach it.
 // A multiple of the largest folio.
@@ -163,7 +163,7 @@ std::size_t CFile::ReadFully(void* buffer, std::size_t count)
     const ReadRoute route = RouteRead(buffer, count, cachedPages);
     if (route == ReadRoute::Direct && FillChunk() && ReadFromChunk(buffer, count, done))
         return done;
-    // A file system that refused the chunk refuses every direct read of the file.
+    // A file system that refused the chunk's direct read refuses every one of the file.
     done = ReadUntil(static_cast<char*>(buffer), count, -1, route == ReadRoute::Direct && m_directPossible);
     if (route == ReadRoute::Passing && done > 0) {
         const off_t end = ::lseek(m_fd, 0, SEEK_CUR);
@@ -277,12 +277,12 @@ CFile::ReadRoute CFile::RouteRead(const void* buffer, std::size_t count, unsigne
     unsigned char pages[kMaxCheckedPages];
     unsigned char* const cached = cachedPages != nullptr ? cachedPages : pages;
     const off_t at = m_directPossible && count > 0 ? ::lseek(m_fd, 0, SEEK_CUR) : -1;
+    if (at >= 0 && m_streamsUncached && StreamFor(static_cast<std::uint64_t>(at), count, false))
+        return ReadRoute::Streamed;
     // Inside a run of pages found cached, the read needs neither the check
     // nor the flag again: two system calls of four a block, a tenth of the
     // time of a compare from the cache. A page the system drops from the run
     // meanwhile is read through the cache, as any read is.
-    if (at >= 0 && m_streamsUncached && StreamFor(static_cast<std::uint64_t>(at), count, false))
-        return ReadRoute::Streamed;
     if (at >= 0 && static_cast<std::uint64_t>(at) >= m_cachedRun.start
         && static_cast<std::uint64_t>(at) + count <= m_cachedRun.end)
         return ReadRoute::Cached;
