@@ -244,6 +244,11 @@ test_windows() (
     export LC_ALL=C.UTF-8
     rm -rf "$WINEPREFIX"
     "$wine_dir/wine64" wineboot -i
+    # wineboot returns while the new prefix's services still run, and they take
+    # about five seconds more to shut down. The crashes seen in fresh runs under
+    # Wine came in those seconds, each in a test program that had passed and was
+    # exiting (i686, twice): the tests start once the services are gone.
+    "$wine_dir/wineserver" -w
     status=0
     run_tests "build/windows-$1" -LE large || status=$?
     # On its own, not in a || list, where a failing step would not end it.
