@@ -3,7 +3,7 @@
 // that is not cached takes the longer of the reading and the computing, not
 // their sum.
 //
-// Why a thread: blocks that are not cached come straight from the disk
+// Why a thread: blocks that are not cached come from the disk
 // (platform/File.h), and cached ones are copied out of the page cache, both
 // while the blocks before are hashed. Where the file system refuses direct
 // reads, the system is also asked to read ahead of the thread. Compare reads

@@ -90,8 +90,9 @@ public:
     virtual bool Open(const std::string& path, unsigned flags, CFileException* pError = nullptr);
     // Opens copy, which must be closed, as a second handle of this open
     // file: one position and one lock for both, held until both are closed,
-    // so a read through copy may go on after this file is closed. False, and
-    // copy left closed, when the system has no handle to spare.
+    // so a read through copy may go on after this file is closed; copy
+    // streams uncached bytes if this file does. False, and copy left closed,
+    // when the system has no handle to spare.
     bool Duplicate(CFile& copy) const;
     // Fewer bytes than asked only at the end of the file; throws on error.
     // On Linux, bytes that are not in the page cache are read straight from
@@ -121,7 +122,9 @@ public:
     // From now on, bytes of which nothing is cached are read through the
     // page cache, which the system reads on ahead of them, and leave it
     // again behind the reading: for a copy, whose writing the reading then
-    // overlaps. On Windows nothing.
+    // overlaps, and for a compare or a digest, for which the system keeps
+    // more of the disk's requests in flight than one reader would. On
+    // Windows nothing.
     void StreamUncached();
     virtual std::uint64_t GetLength() const;
     // Where the next read or write starts, from the start of the file.

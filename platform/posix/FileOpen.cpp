@@ -158,6 +158,7 @@ bool CFile::Duplicate(CFile& copy) const
     copy.m_fd = fd;
     copy.m_copyInKernel = m_copyInKernel;
     copy.m_directPossible = m_directPossible;
+    copy.m_streamsUncached = m_streamsUncached;
     copy.m_writeBehind = false;
     copy.m_unflushed = false;
     copy.m_path = m_path;

@@ -1,7 +1,7 @@
 // Reading: each block is taken from the page cache where it is cached, and
 // straight from the disk where it is not, a few MiB a request handed out block
-// by block, or for a copy's source streamed through the cache, leaving the
-// cache as it was found.
+// by block, or, for the files a copy, a compare or a digest reads, streamed
+// through the cache; either way leaving the cache as it was found.
 #include "platform/File.h"
 
 #include "platform/FileFaults.h"

@@ -291,18 +291,8 @@ TEST(PageCacheTest, AReadThatCannotGoPastTheCacheGoesThroughIt)
 {
     TempDir dir;
     const std::string path = dir / "data";
-    WriteFile(path, RandomBytes(kLength));
-    const auto checksum = [&](std::string& digest) {
-        RecordingWindow window;
-        CLargeFile file;
-        EXPECT_TRUE(file.Open(path, CFile::openReadExclusive));
-        char text[33] = {};
-        file.CalculateMD5(window.GetSafeHwnd(), "", true, true, text);
-        digest = text;
-        return file.GetIoError() ? file.GetIoError()->GetReason() : std::string();
-    };
-    std::string expected;
-    ASSERT_EQ(checksum(expected), "");
+    const std::string bytes = RandomBytes(kLength);
+    WriteFile(path, bytes);
 
     // A file system that refuses a direct read says so with EINVAL; any
     // other error of one is the disk's own, and ends the reading.
@@ -316,10 +306,15 @@ TEST(PageCacheTest, AReadThatCannotGoPastTheCacheGoesThroughIt)
         if (!NoneCached(path))
             GTEST_SKIP() << "the page cache of " << dir.path() << " cannot be emptied";
         ScopedFileFault fault(FileCall::DirectRead, 2, c.error);
-        std::string digest;
-        const std::string failure = checksum(digest);
+        std::string read;
+        std::string failure;
+        try {
+            read = ReadInBlocks(path, bytes.size());
+        } catch (const CFileException& error) {
+            failure = error.GetReason();
+        }
         EXPECT_EQ(FileCallCount(FileCall::DirectRead), 2);
-        EXPECT_EQ(digest, c.read ? expected : "");
+        EXPECT_TRUE(read == (c.read ? bytes : std::string()));
         EXPECT_EQ(failure, c.read ? "" : Reason(c.error));
     }
 }
