@@ -56,30 +56,35 @@ bool AnythingAt(const std::string& path)
 {
     // The entry itself, opened for nothing: a symbolic link or a junction is
     // not followed, so it is found whether or not its target is there.
-    const std::wstring name = SystemPath(path);
-    const HANDLE handle = ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
         ::CloseHandle(handle);
         return true;
     }
     const DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND)
-        return error != ERROR_PATH_NOT_FOUND;
-    // Wine opens a Unix link only through to its target, and leaves one whose
-    // target is gone out of every listing of its folder, where a join would
-    // write through it. It makes a new file as Unix does, refused wherever
-    // the name is taken, a link of any kind included: a file made here, and
-    // gone again as it is closed, tells that nothing was. A folder that
-    // refuses new files cannot tell, and what the open found stands.
-    if (!UnderWine())
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+bool FreeForNewFile(const std::string& path)
+{
+    if (AnythingAt(path))
         return false;
-    const HANDLE made = ::CreateFileW(name.c_str(), DELETE, 0, nullptr, CREATE_NEW,
+    // Wine opens a Unix link only through to its target, and leaves one whose
+    // target is gone out of every listing of its folder, where a new file
+    // would be written through it. It makes a new file as Unix does, refused
+    // wherever the name is taken, a link of any kind included: a file made
+    // here, and gone again as it is closed, tells that nothing was. A folder
+    // that refuses new files cannot tell, and what the open found stands.
+    if (!UnderWine())
+        return true;
+    const HANDLE made = ::CreateFileW(SystemPath(path).c_str(), DELETE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
                                       nullptr);
     if (made != INVALID_HANDLE_VALUE) {
         ::CloseHandle(made);
-        return false;
+        return true;
     }
-    return ::GetLastError() == ERROR_FILE_EXISTS;
+    return ::GetLastError() != ERROR_FILE_EXISTS;
 }

@@ -180,14 +180,14 @@ TEST(WinFileTest, ADanglingLinkAtTheJoinedNameKeepsItTaken)
                                       SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
         GTEST_SKIP() << "no symbolic link can be made here";
     }
-    EXPECT_TRUE(AnythingAt(dir / "d"));
+    EXPECT_FALSE(FreeForNewFile(dir / "d"));
     const std::optional<PartSiblings> siblings = FindPartSiblings(dir / "d.0002");
     ASSERT_TRUE(siblings.has_value());
     EXPECT_EQ(siblings->parts.size(), 2u);
     EXPECT_EQ(siblings->destination, "");
     // Looking at the names made nothing: not the link's target, and
     // nothing at a free name, which stays free.
-    EXPECT_FALSE(AnythingAt(dir / "free"));
+    EXPECT_TRUE(FreeForNewFile(dir / "free"));
     EXPECT_FALSE(Exists(dir / "gone"));
     EXPECT_FALSE(Exists(dir / "free"));
 }
