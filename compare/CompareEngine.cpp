@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 OperationResult CLargeFile::CompareFile(const std::string& strSecondFile, HWND hWnd)
 {
@@ -35,11 +36,16 @@ OperationResult CLargeFile::CompareFile(const std::string& strSecondFile, HWND h
         StreamUncached();
         second.StreamUncached();
         BlockBuffer first;
+        // Sent once the reader below has gone, with its read in flight and
+        // its handle: whatever the end, the finish finds no other thread
+        // holding the second file. The second file itself is closed before
+        // the finish when the files are the same, and after it otherwise.
+        std::optional<OperationScope> operation;
         // The second file is read on a thread beside this one: copying both
         // files' blocks out of the page cache on one core left compare at
         // 0.7-0.8 of the speed of reading them.
         BlockReader reader(second);
-        OperationScope operation(hWnd);
+        operation.emplace(hWnd);
         ProgressMeter progress(hWnd, std::min(firstLength, secondLength));
         std::uint64_t position = 0;
         for (;;) {
@@ -70,11 +76,8 @@ OperationResult CLargeFile::CompareFile(const std::string& strSecondFile, HWND h
                     m_difference = CompareDifference{position + 1, firstLength < secondLength ? 1 : 2, position};
                 return OP_FILES_DIFFER;
             }
-            if (PollCancel()) {
-                operation.Finish();
-                second.Close();
+            if (PollCancel())
                 return OP_CANCELLED;
-            }
         }
     } catch (const CFileException& error) {
         return Fail(error);

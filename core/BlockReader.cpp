@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -41,8 +42,7 @@ std::size_t ReadBlocks(CFile& file, std::byte* block, std::uint32_t blocks)
 
 } // namespace
 
-// Everything the reading thread touches, kept alive by whichever of the
-// reader and the thread lets go of it last.
+// Everything the reading thread touches; the reader outlives the thread.
 struct BlockReader::Shared {
     // The thread's own handle of the file.
     CFile file;
@@ -52,21 +52,19 @@ struct BlockReader::Shared {
     // Written by the reading thread before it counts the block as read.
     std::size_t counts[kSlots] = {};
     // The failure of the read of block failedStep, after which nothing more is
-    // read; handed to the caller whole, as the thread may outlive it.
+    // read; handed to the caller whole.
     std::exception_ptr error;
     std::uint32_t failedStep = 0;
     bool failed = false;
     std::uint32_t waited = 0;
     std::uint32_t requested = kAhead;
     std::uint32_t completed = 0;
-    // Set while the thread reads, unlocked.
-    bool reading = false;
     bool stopping = false;
     std::mutex mutex;
     std::condition_variable changed;
 };
 
-BlockReader::BlockReader(CFile& file) : m_file(file), m_shared(std::make_shared<Shared>())
+BlockReader::BlockReader(CFile& file) : m_file(file), m_shared(std::make_unique<Shared>())
 {
     // Without a thread of its own, refused or with no handle to read
     // through, Wait reads each block itself.
@@ -78,8 +76,7 @@ BlockReader::BlockReader(CFile& file) : m_file(file), m_shared(std::make_shared<
             // requests, which would stall the hashing of the blocks before
             // them: 442 MB/s cold instead of 665.
             m_shared->file.ReadBlockByBlock();
-            std::thread(Run, m_shared).detach();
-            m_threaded = true;
+            m_thread = std::thread(Run, std::ref(*m_shared));
         }
     } catch (const std::system_error&) {
         m_shared->file.Abort();
@@ -88,24 +85,23 @@ BlockReader::BlockReader(CFile& file) : m_file(file), m_shared(std::make_shared<
 
 BlockReader::~BlockReader()
 {
-    if (!m_threaded)
+    if (!m_thread.joinable())
         return;
     {
         std::lock_guard lock(m_shared->mutex);
         m_shared->stopping = true;
-        // An idle thread's handle is let go of now, so that the file is free
-        // as soon as its caller closes it; a reading thread lets go of it
-        // when its read ends.
-        if (!m_shared->reading)
-            m_shared->file.Abort();
     }
     m_shared->changed.notify_all();
+    // The read in flight, if any, ends first: a cancel waits for one
+    // request, and then no other thread holds the file.
+    m_thread.join();
+    m_shared->file.Abort();
 }
 
 std::span<const std::byte> BlockReader::Wait()
 {
     Shared& shared = *m_shared;
-    if (!m_threaded)
+    if (!m_thread.joinable())
         return {shared.ring.data(), ReadBlocks(m_file, shared.ring.data(), 1)};
     std::unique_lock lock(shared.mutex);
     assert(shared.waited < shared.requested);
@@ -118,7 +114,7 @@ std::span<const std::byte> BlockReader::Wait()
 
 void BlockReader::ReadNext()
 {
-    if (!m_threaded)
+    if (!m_thread.joinable())
         return;
     {
         std::lock_guard lock(m_shared->mutex);
@@ -127,13 +123,12 @@ void BlockReader::ReadNext()
     m_shared->changed.notify_all();
 }
 
-void BlockReader::Run(const std::shared_ptr<Shared>& shared)
+void BlockReader::Run(Shared& s)
 {
-    Shared& s = *shared;
     std::unique_lock lock(s.mutex);
     // Once a read is short the file has ended: the blocks asked for past it
-    // are empty without a read, so that no read is left in flight, holding
-    // the file, when the computing has finished. A file that grows meanwhile
+    // are empty without a read, so that the end of the computing waits for no
+    // read past the end of the file. A file that grows meanwhile
     // is caught by the computing's own check of its length.
     bool ended = false;
     for (std::uint32_t step = 0;; step += kBlocksPerRead) {
@@ -145,7 +140,6 @@ void BlockReader::Run(const std::shared_ptr<Shared>& shared)
         std::exception_ptr error;
         std::size_t count = 0;
         if (!ended) {
-            s.reading = true;
             lock.unlock();
             try {
                 count = ReadBlocks(s.file, s.ring.data() + slot * TRANSFER_BLOCK_SIZE, kBlocksPerRead);
@@ -153,7 +147,6 @@ void BlockReader::Run(const std::shared_ptr<Shared>& shared)
                 error = std::current_exception();
             }
             lock.lock();
-            s.reading = false;
             ended = count < kBlocksPerRead * TRANSFER_BLOCK_SIZE;
         }
         for (std::uint32_t i = 0; i < kBlocksPerRead; ++i) {
@@ -169,6 +162,4 @@ void BlockReader::Run(const std::shared_ptr<Shared>& shared)
         s.completed = step + kBlocksPerRead;
         s.changed.notify_all();
     }
-    // The reader has gone: the handle goes with this thread.
-    s.file.Abort();
 }

@@ -15,10 +15,11 @@
 // thread; where the system refuses the thread, or a second handle of the
 // file, the blocks are read in turn, each when it is waited for.
 //
-// A computing that stops (a cancel) never waits for the read in flight,
-// however slow the disk: the thread reads through a handle of its own and
-// holds its blocks itself, and is left to finish that one read and go. Until
-// then its handle keeps the file locked, as the read is still on it.
+// A computing that stops (a cancel, a difference, a failure) waits for the
+// read in flight, one request at most, and the thread's handle is closed
+// before the reader is gone: whatever the end, the operation's finish and
+// its return find no handle of the file open on another thread, so the
+// person, or the next job, has the file at once.
 #pragma once
 
 #include "core/Protocol.h"
@@ -28,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <thread>
 
 class BlockReader {
 public:
@@ -43,7 +45,8 @@ public:
     // Starts reading the first blocks. The file must stay open, and
     // untouched by the caller, until the reader is gone.
     explicit BlockReader(CFile& file);
-    // Stops the reading; a read in flight is left to end on its own.
+    // Stops the reading: waits for a read in flight to end, and closes the
+    // thread's handle.
     ~BlockReader();
     BlockReader(const BlockReader&) = delete;
     BlockReader& operator=(const BlockReader&) = delete;
@@ -58,10 +61,10 @@ public:
 
 private:
     struct Shared;
-    static void Run(const std::shared_ptr<Shared>& shared);
+    static void Run(Shared& shared);
 
     CFile& m_file;
     // Shared with the reading thread, when there is one.
-    std::shared_ptr<Shared> m_shared;
-    bool m_threaded = false;
+    std::unique_ptr<Shared> m_shared;
+    std::thread m_thread;
 };

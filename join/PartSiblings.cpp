@@ -59,7 +59,7 @@ std::optional<PartSiblings> FindPartSiblings(const std::string& path)
     // number; a join under a name where anything is, a dangling link
     // included, would write over it or through it.
     const std::string& destination = checks && checks->whole ? checks->whole->path : base;
-    if (!AnythingAt(destination))
+    if (FreeForNewFile(destination))
         siblings.destination = destination;
     if (checks && !checks->parts.empty()) {
         siblings.checksumList = checks->listPath;

@@ -27,6 +27,7 @@ constexpr int kResourceCalls = static_cast<int>(ResourceCall::Memory) + 1;
 
 std::array<Fault, kFileCalls + kResourceCalls> g_faults;
 std::atomic<bool> g_numbersHidden{false};
+std::atomic<bool> g_rangedFlushHidden{false};
 std::atomic<bool> g_threadsRefused{false};
 std::atomic<std::size_t> g_directReadLimit{0};
 Hold g_hold;
@@ -72,6 +73,7 @@ void ResetFileCalls()
         fault.count = 0;
     }
     g_numbersHidden = false;
+    g_rangedFlushHidden = false;
     g_threadsRefused = false;
     g_directReadLimit = 0;
 }
@@ -152,4 +154,14 @@ void HideFileNumbers()
 bool FileNumbersHidden()
 {
     return g_numbersHidden;
+}
+
+void HideRangedFlush()
+{
+    g_rangedFlushHidden = true;
+}
+
+bool RangedFlushHidden()
+{
+    return g_rangedFlushHidden;
 }

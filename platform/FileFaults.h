@@ -46,3 +46,8 @@ void RefuseThreads();
 // the number 0, as some network redirectors do.
 void HideFileNumbers();
 bool FileNumbersHidden();
+
+// From now on, until the calls are reset, the kernel flushes no range of a
+// file, as one built without the call, so that each file is flushed whole.
+void HideRangedFlush();
+bool RangedFlushHidden();

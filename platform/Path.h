@@ -41,3 +41,9 @@ PathEntry EntryAt(const std::string& path);
 // dangling or not, as the entry's own attributes say; a name that cannot be
 // looked at counts as taken.
 bool AnythingAt(const std::string& path);
+// Whether a new file may be made at the name without writing over or through
+// anything: nothing is there, as AnythingAt sees it. Under Wine, which hides a
+// Unix link whose target is gone from every look at it, that is asked by
+// making a file there that is gone again as it is closed: only for a name the
+// program offers to write.
+bool FreeForNewFile(const std::string& path);

@@ -45,14 +45,19 @@ void ForgetFlushed(int fd)
 // stop is heard within one step; a long write sends them on in such steps.
 constexpr off_t kFlushStep = off_t{8} << 20;
 
-// Whether sync_file_range failed because the kernel lacks it: the whole file
-// is then left to fdatasync. Every file system takes it on a regular file, so
-// any other error is one the disk or the file system gave a write, whatever
-// its number (a FUSE file system passes on its own), and the wait that
-// returned it marked it seen: fdatasync would not report it again.
-bool CannotFlushRanges(int error)
+// Whether the kernel flushes ranges of a file, asked once, of the first file
+// flushed, by a call that writes nothing and waits for nothing: a range flush
+// with no flags, which a kernel that has the call always takes on a regular
+// file. Without it (a kernel built so, a sandbox that refuses the call) each
+// file is flushed whole by fdatasync. With it, every error of a range's
+// wait is one the disk or the file system gave a write, whatever its number:
+// a FUSE file system passes on its own, ENOSYS and EOPNOTSUPP included, and
+// the wait that returned it marked it seen, so fdatasync would not report it
+// again.
+bool FlushesRanges(int fd)
 {
-    return error == ENOSYS;
+    static const bool flushes = ::sync_file_range(fd, 0, 0, 0) == 0;
+    return flushes && !RangedFlushHidden();
 }
 
 // Starts the range on its way to the disk and waits until it is there;
@@ -82,15 +87,14 @@ int DataSync(int fd, const StopRequest& stop, bool& stopped)
                 stopped = true;
                 return 0;
             }
+            // A kernel that cannot flush a range flushes it all below, in one step.
+            if (!FlushesRanges(fd))
+                break;
             // The next step goes to the disk while this one is waited for.
             if (at + kFlushStep < st.st_size)
                 ::sync_file_range(fd, at + kFlushStep, kFlushStep, SYNC_FILE_RANGE_WRITE);
-            if (const int error = WaitForRange(fd, at, kFlushStep)) {
-                // A kernel that cannot flush a range flushes it all below.
-                if (!CannotFlushRanges(error))
-                    return error;
-                break;
-            }
+            if (const int error = WaitForRange(fd, at, kFlushStep))
+                return error;
             at += kFlushStep;
         } while (at < st.st_size);
     }
@@ -134,6 +138,11 @@ void CFile::WriteBehind()
 {
     if (!m_writeBehind)
         return;
+    // A kernel without ranges to flush leaves it all to the final flush.
+    if (!FlushesRanges(m_fd)) {
+        m_writeBehind = false;
+        return;
+    }
     const off_t end = ::lseek(m_fd, 0, SEEK_CUR);
     auto sent = static_cast<off_t>(m_sentTo);
     while (end >= 0 && end - sent >= kFlushStep) {
@@ -143,15 +152,9 @@ void CFile::WriteBehind()
             if (error == 0)
                 ::posix_fadvise(m_fd, sent - kFlushStep, kFlushStep, POSIX_FADV_DONTNEED);
         }
-        if (error != 0) {
-            // A kernel without ranges to flush leaves it all to the final
-            // flush. Any other error is a write's, reported here only.
-            if (CannotFlushRanges(error)) {
-                m_writeBehind = false;
-                return;
-            }
+        // A write's error, reported here only.
+        if (error != 0)
             throw CFileException(CFileException::writeError, m_path, error);
-        }
         sent += kFlushStep;
         m_sentTo = static_cast<std::uint64_t>(sent);
     }

@@ -25,3 +25,8 @@ bool AnythingAt(const std::string& path)
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
+
+bool FreeForNewFile(const std::string& path)
+{
+    return !AnythingAt(path);
+}

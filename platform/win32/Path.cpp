@@ -66,3 +66,25 @@ bool AnythingAt(const std::string& path)
     const DWORD error = ::GetLastError();
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
+
+bool FreeForNewFile(const std::string& path)
+{
+    if (AnythingAt(path))
+        return false;
+    // Wine opens a Unix link only through to its target, and leaves one whose
+    // target is gone out of every listing of its folder, where a new file
+    // would be written through it. It makes a new file as Unix does, refused
+    // wherever the name is taken, a link of any kind included: a file made
+    // here, and gone again as it is closed, tells that nothing was. A folder
+    // that refuses new files cannot tell, and what the open found stands.
+    if (!UnderWine())
+        return true;
+    const HANDLE made = ::CreateFileW(SystemPath(path).c_str(), DELETE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr);
+    if (made != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(made);
+        return true;
+    }
+    return ::GetLastError() != ERROR_FILE_EXISTS;
+}

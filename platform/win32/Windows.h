@@ -14,3 +14,12 @@
 #undef FW_BOLD
 #undef FW_NORMAL
 #undef FW_SEMIBOLD
+
+// Whether the program runs under Wine, which has the Unix file system's
+// symbolic links beside those of Windows, and answers some calls about
+// them unlike Windows.
+inline bool UnderWine()
+{
+    static const bool wine = ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine;
+}

@@ -155,37 +155,6 @@ TEST(Md5EngineTest, AFailedReadIsAFailureNotTheEndOfTheFile)
 }
 #endif
 
-TEST(Md5EngineTest, ACancelLeavesTheReadInFlightBehind)
-{
-    TempDir dir;
-    WriteFile(dir / "f", RandomBytes(4 * TRANSFER_BLOCK_SIZE));
-    // The second block is asked for before the first is hashed, and its
-    // read stays in flight, as on a failing disk.
-    ScopedHeldCall held(FileCall::Read, 2);
-    RecordingWindow window;
-    DrainThreadQueue();
-    window.onMessage = [&](const Message& m) {
-        if (m.message != WM_OPERATION_PROGRESS)
-            return;
-        EXPECT_TRUE(Eventually(FileCallHeld));
-        PostThreadMessage(GetCurrentThreadId(), WM_OPERATION_CANCEL, 0, 0);
-    };
-    {
-        CLargeFile file;
-        ASSERT_TRUE(file.Open(dir / "f", CFile::openReadExclusive));
-        char digest[33] = "untouched";
-        EXPECT_EQ(file.CalculateMD5(window.GetSafeHwnd(), "", true, true, digest), 0);
-        EXPECT_FALSE(held.TimedOut()) << "the cancel waited for the read in flight";
-        EXPECT_EQ(std::string(digest), "untouched");
-        EXPECT_EQ(window.Protocol(), (std::vector<std::string>{"start", "25", "end"}));
-    }
-    // The read left behind keeps the file until it ends, then lets go of it.
-    EXPECT_TRUE(FileCallHeld());
-    EXPECT_FALSE(IsFree(dir / "f"));
-    held.Release();
-    EXPECT_TRUE(Eventually([&] { return IsFree(dir / "f"); }));
-}
-
 TEST(Md5EngineTest, NoReadPastTheEndKeepsTheFileOnceTheDigestIsDone)
 {
     TempDir dir;

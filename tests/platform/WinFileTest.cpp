@@ -10,6 +10,7 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "platform/win32/Unicode.h"
+#include "platform/win32/Windows.h"
 #include "split/SplitJob.h"
 #include "split/SplitNames.h"
 #include "tests/support/TestSupport.h"
@@ -45,6 +46,23 @@ void WriteThrough(const std::string& path, const std::string& bytes)
     ASSERT_TRUE(file.Open(path, CFile::openCreateExclusive));
     file.Write(bytes.data(), bytes.size());
     file.Close();
+}
+
+// A symbolic link in dir, made by a Unix program as Wine starts one: on its
+// own, with nothing to wait for but the file it makes once the link is there.
+void MakeUnixLink(const TempDir& dir, const std::string& target, const std::string& name)
+{
+    std::wstring command = Widen("sh -c \"ln -s '" + target + "' '" + name + "' && : >linked\"");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(::CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 dir.path().wstring().c_str(), &startup, &process));
+    for (const HANDLE handle : {process.hProcess, process.hThread}) {
+        if (handle != nullptr)
+            ::CloseHandle(handle);
+    }
+    ASSERT_TRUE(Eventually([&] { return Exists(dir / "linked"); }));
 }
 
 // Another program's open of the file, with the sharing it chooses.
@@ -155,17 +173,23 @@ TEST(WinFileTest, ADanglingLinkAtTheJoinedNameKeepsItTaken)
     TempDir dir;
     WriteFile(dir / "d.0001", "12");
     WriteFile(dir / "d.0002", "1");
-    // Wine answers the call, but makes no link: its folder lists none.
-    const bool made = ::CreateSymbolicLinkW(Wide(dir / "d").c_str(), Wide(dir / "gone").c_str(),
-                                            SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
-    const auto listed = std::filesystem::directory_iterator(dir.path());
-    if (!made || std::none_of(begin(listed), end(listed), [](const auto& entry) { return entry.path().filename() == "d"; }))
+    if (UnderWine()) {
+        // Wine answers the call, but makes no link: a Unix program makes it.
+        ASSERT_NO_FATAL_FAILURE(MakeUnixLink(dir, "gone", "d"));
+    } else if (!::CreateSymbolicLinkW(Wide(dir / "d").c_str(), Wide(dir / "gone").c_str(),
+                                      SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
         GTEST_SKIP() << "no symbolic link can be made here";
-    EXPECT_TRUE(AnythingAt(dir / "d"));
+    }
+    EXPECT_FALSE(FreeForNewFile(dir / "d"));
     const std::optional<PartSiblings> siblings = FindPartSiblings(dir / "d.0002");
     ASSERT_TRUE(siblings.has_value());
     EXPECT_EQ(siblings->parts.size(), 2u);
     EXPECT_EQ(siblings->destination, "");
+    // Looking at the names made nothing: not the link's target, and
+    // nothing at a free name, which stays free.
+    EXPECT_TRUE(FreeForNewFile(dir / "free"));
+    EXPECT_FALSE(Exists(dir / "gone"));
+    EXPECT_FALSE(Exists(dir / "free"));
 }
 
 TEST(WinFileTest, NamesBeyondAsciiReachTheSystemIntact)
