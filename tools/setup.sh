@@ -3,6 +3,7 @@
 #   run   starts the program (Release build)
 #   test  runs every test headless
 #   bench runs the throughput benchmark
+#   fuzz [SECONDS] runs each fuzz target for SECONDS (600) from its corpus
 #   package [FOLDER] builds a Debian package of the program in FOLDER (build/package) and checks it
 #   windows cross-builds the program for Windows, x86_64 and i686, as released,
 #           and packs each in a zip under build/, its debugging symbols in another
@@ -49,6 +50,18 @@ run_tests() {
     local dir=$1
     shift
     ctest --test-dir "$dir" --output-on-failure --timeout 1800 -j2 "$@"
+}
+
+# The fuzz targets: clang and its sanitizers' and libFuzzer's libraries.
+fuzz_packages=(clang libclang-rt-dev)
+
+# fuzz SECONDS: every reader of outside input fuzzed for SECONDS a target, from
+# its corpus with a fixed seed, under AddressSanitizer and
+# UndefinedBehaviorSanitizer; any finding fails, its input printed.
+fuzz() {
+    build build/fuzz RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DPARTWRIGHT_SANITIZE=address,undefined \
+        -DPARTWRIGHT_FUZZ=ON -DPARTWRIGHT_FUZZ_SECONDS="$1" -- partwright_fuzz
+    UBSAN_OPTIONS=print_stacktrace=1 run_tests build/fuzz -L fuzz
 }
 
 # The Windows side: Debian's mingw-w64 cross-compilers (posix threads, static
@@ -267,7 +280,7 @@ run)
 test)
     # Everything the three Linux builds, the Windows builds and Wine need, before the first build.
     add_architecture i386
-    install_missing appstream "${windows_packages[@]}" "${wine32_packages[@]}"
+    install_missing appstream "${fuzz_packages[@]}" "${windows_packages[@]}" "${wine32_packages[@]}"
     export QT_QPA_PLATFORM=offscreen
     # The whole suite, files past 4 GiB included.
     build build/test RelWithDebInfo
@@ -280,6 +293,8 @@ test)
     # not built for it, so the user interface is left out.
     build build/tsan Debug -DPARTWRIGHT_SANITIZE=thread -DPARTWRIGHT_UI=OFF
     TSAN_OPTIONS=halt_on_error=1 run_tests build/tsan -LE large
+    # Each reader of outside input fuzzed for 30 s.
+    fuzz 30
     # The code without windows on Windows, 64-bit and 32-bit, under Wine.
     test_windows x86_64
     if runs_i386; then
@@ -294,6 +309,10 @@ bench)
     install_missing
     build build/release Release -- partwright_bench partwright_bench_dialog
     exec build/release/bench/partwright_bench "${@:2}"
+    ;;
+fuzz)
+    install_missing "${fuzz_packages[@]}"
+    fuzz "${2:-600}"
     ;;
 package)
     install_missing dpkg-dev file lintian appstream
@@ -314,7 +333,7 @@ windows)
     pack_windows i686 win32
     ;;
 *)
-    echo "usage: $0 run|test|bench|package [FOLDER]|windows" >&2
+    echo "usage: $0 run|test|bench|fuzz [SECONDS]|package [FOLDER]|windows" >&2
     exit 2
     ;;
 esac
