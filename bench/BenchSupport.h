@@ -68,9 +68,11 @@ void HashOnOneCore(std::uint64_t bytes, DigestAlgorithm algorithm);
 // Copies the inputs, one after the other, to a new file at output and
 // flushes it, in each of the ways the disk may write fastest: 4 MiB requests
 // written straight to the disk (O_DIRECT) with four in flight; 4 MiB
-// requests written through the page cache and flushed at the end; the
-// kernel's own copy. Reads come from the page cache or, cold, straight from
-// the disk. Returns the seconds of the fastest: the disk's own speed.
+// requests written through the page cache; the kernel's own copy; the last
+// two sent on to the disk in 8 MiB steps as written, and flushed at the end.
+// Reads come from the page cache or, cold, straight from the disk (the
+// kernel's copy reads through the cache and drops what it read behind).
+// Returns the seconds of the fastest: the disk's own speed.
 double CopyAtDiskSpeed(const std::vector<std::string>& inputs, const std::string& output, bool cold);
 // The same copy with the work of a checked split or join beside it, on both
 // cores: SHA-256 sums of each part (each partSize bytes of the copy, or each
