@@ -43,6 +43,9 @@ struct Operation {
     std::function<double(bool cold)> limit;
     // The least acceptable ratio of ours over the limit.
     double limitTarget;
+    // For the checked split and join, whose limit is the copy with its sums:
+    // the seconds of the copy alone, shown beside.
+    std::function<double(bool cold)> copyLimit = nullptr;
     std::function<void()> cleanUp;
     // The files a run of either side leaves written.
     std::function<std::vector<std::string>()> outputs = [] { return std::vector<std::string>(); };
@@ -55,6 +58,7 @@ struct Timings {
     std::vector<double> ours;
     std::vector<double> theirs;
     std::vector<double> limit;
+    std::vector<double> copyLimit;
     std::vector<double> oursCachedMB;
     std::vector<double> theirsCachedMB;
 };
@@ -72,6 +76,8 @@ struct Row {
     double oursMBs;
     double theirsMBs;
     double limitMBs;
+    // 0 where the row has no copy limit beside its limit.
+    double copyLimitMBs;
     Spread overTheirs;
     Spread overLimit;
     double limitTarget;
@@ -123,6 +129,11 @@ Measured Measure(const Operation& op, int rounds)
                     break;
                 default:
                     timings.limit.push_back(op.limit(cold));
+                    if (op.copyLimit) {
+                        op.cleanUp();
+                        Prepare(op.inputs, cold);
+                        timings.copyLimit.push_back(op.copyLimit(cold));
+                    }
                     break;
                 }
             }
@@ -136,11 +147,13 @@ Measured Measure(const Operation& op, int rounds)
 Row Summarize(const Operation& op, const char* mode, std::uint64_t bytes, const Timings& timings,
               const Measured& measured)
 {
-    std::vector<double> ours, theirs, limit, overTheirs, overLimit;
+    std::vector<double> ours, theirs, limit, copyLimit, overTheirs, overLimit;
     for (std::size_t round = 0; round < timings.ours.size(); ++round) {
         ours.push_back(bytes / timings.ours[round] / 1e6);
         theirs.push_back(bytes / timings.theirs[round] / 1e6);
         limit.push_back(bytes / timings.limit[round] / 1e6);
+        if (!timings.copyLimit.empty())
+            copyLimit.push_back(bytes / timings.copyLimit[round] / 1e6);
         overTheirs.push_back(timings.theirs[round] / timings.ours[round]);
         overLimit.push_back(timings.limit[round] / timings.ours[round]);
     }
@@ -149,6 +162,7 @@ Row Summarize(const Operation& op, const char* mode, std::uint64_t bytes, const 
             Median(ours),
             Median(theirs),
             Median(limit),
+            copyLimit.empty() ? 0 : Median(copyLimit),
             SpreadOf(overTheirs),
             SpreadOf(overLimit),
             op.limitTarget,
@@ -261,12 +275,18 @@ int main(int argc, char* argv[])
     const auto copyLimit = [](const std::vector<std::string>& inputs, const std::string& output) {
         return [inputs, output](bool cold) { return CopyAtDiskSpeed(inputs, output, cold); };
     };
+    // The copy with the sums of a checked split (a part every kPartSize
+    // bytes) or join (each input a part) beside it.
+    const auto checkedLimit = [](const std::vector<std::string>& inputs, const std::string& output,
+                                 std::uint64_t partSize) {
+        return [inputs, output, partSize](bool cold) { return CheckedCopyAtLimit(inputs, output, cold, partSize); };
+    };
     // One core hashing the bytes from memory; cold, the disk may read slower
     // than that, and the limit is then its reading.
     const auto hashLimit = [&](DigestAlgorithm algorithm, const std::vector<std::string>& inputs) {
         return [&options, algorithm, inputs](bool cold) {
             const double hashing = Seconds([&] { HashOnOneCore(options.size, algorithm); });
-            return cold ? std::max(hashing, Seconds([&] { ReadFromDisk(inputs); })) : hashing;
+            return cold ? std::max(hashing, ReadAtDiskSpeed(inputs, false)) : hashing;
         };
     };
     // The digest of the source against a peer that prints it.
@@ -322,8 +342,9 @@ int main(int argc, char* argv[])
          .ours = splitChecked,
          .theirs = "split -b 100M '" + source + "' '" + (dir / "theirs/x.").string() + "' && cd '"
                    + (dir / "theirs").string() + "' && sha256sum x.* > x.sha256 && sync x.*",
-         .limit = copyLimit({source}, (dir / "theirs/limit.bin").string()),
-         .limitTarget = 0.85,
+         .limit = checkedLimit({source}, (dir / "theirs/limit.bin").string(), kPartSize),
+         .limitTarget = 0.90,
+         .copyLimit = copyLimit({source}, (dir / "theirs/limit.bin").string()),
          .cleanUp = removeOutputs,
          .outputs = splitOutputs},
         {.name = "join checked",
@@ -335,8 +356,9 @@ int main(int argc, char* argv[])
              },
          .theirs = "cd '" + (dir / "ours").string() + "' && cat data.bin.0* > '" + joined
                    + "' && sha256sum --quiet --ignore-missing -c data.bin.sha256 && sync '" + joined + "'",
-         .limit = copyLimit(ourParts, joined),
-         .limitTarget = 0.85,
+         .limit = checkedLimit(ourParts, joined, 0),
+         .limitTarget = 0.90,
+         .copyLimit = copyLimit(ourParts, joined),
          .cleanUp =
              [&] {
                  fs::remove(joined);
@@ -358,10 +380,8 @@ int main(int argc, char* argv[])
          .theirs = "cmp -s '" + source + "' '" + copy + "'",
          .limit =
              [&](bool cold) {
-                 if (!cold)
-                     return Seconds([&] { ReadSideBySide({source, copy}); });
-                 return std::min(Seconds([&] { ReadFromDisk({source, copy}); }),
-                                 Seconds([&] { ReadFromDisk({source, copy}, true); }));
+                 return cold ? ReadAtDiskSpeed({source, copy}, true)
+                             : Seconds([&] { ReadSideBySide({source, copy}); });
              },
          .limitTarget = 0.80,
          .cleanUp = [] {}},
@@ -398,12 +418,19 @@ int main(int argc, char* argv[])
         std::fflush(stdout);
     }
 
-    std::printf("\nlimit: the same work at the machine's limit (split, join: the fastest of three copies of the input to "
-                "one new file,\nflushed: 4 MiB direct writes four in flight; 4 MiB writes through the cache and the "
-                "kernel's copy, both sent on to the disk in 8 MiB steps as written; read\nfrom the cache, or cold, past it; compare cold: reading\nboth files from the disk past the page cache, one after the other or both at once, warm: reading both "
-                "side by side from the cache; md5, sha256, sha512: one core's hashing, cold the disk's reading when it is slower)\n/theirs, /limit: medians of the per-round "
-                "ratios of ours over them, with their range\ncached MB: what a run left in the page cache that "
-                "was not there before it, ours / theirs\n");
+    std::printf("\nlimit: the same work at the machine's limit, measured in the same round\n"
+                "  split, join: the fastest of three copies of the input to one new file, flushed: 4 MiB direct writes four in\n"
+                "    flight; 4 MiB writes through the cache and the kernel's copy, both sent on to the disk in 8 MiB steps as\n"
+                "    written; read from the cache, or cold, past it\n"
+                "  split checked, join checked: the copy through the cache with SHA-256 of each part and of the whole on two\n"
+                "    threads beside it (the copy alone: the line under the table)\n"
+                "  compare: warm, reading both files side by side from the cache; cold, the disk's best read of both\n"
+                "  md5, sha256, sha512, check list: one core's hashing; cold, the disk's best read when it is slower\n"
+                "  the disk's best read: the fastest of 4 MiB direct requests one at a time, four in flight, and reading\n"
+                "    through the cache with the system's read-ahead, dropped behind; compare's both files at once, or one\n"
+                "    after the other\n"
+                "/theirs, /limit: medians of the per-round ratios of ours over them, with their range\n"
+                "cached MB: what a run left in the page cache that was not there before it, ours / theirs\n");
     std::printf("%-19s %-5s %7s %7s %7s %17s %17s %6s %13s %8s %8s\n", "operation", "input", "ours", "theirs",
                 "limit", "/theirs", "/limit", "target", "cached MB", "peak MB", "progress");
     double worst = 1e9;
@@ -415,6 +442,10 @@ int main(int argc, char* argv[])
                     row.progressMessages);
         worst = std::min({worst, row.overTheirs.median / kPeerTarget, row.overLimit.median / row.limitTarget});
     }
+    for (const Row& row : rows)
+        if (row.copyLimitMBs > 0)
+            std::printf("%-19s %-5s the copy alone at its limit: %.0f MB/s, ours %.2f of it\n", row.name.c_str(),
+                        row.mode, row.copyLimitMBs, row.oursMBs / row.copyLimitMBs);
     const DialogResult dialog = options.only.empty() || options.only == "dialog"
                                     ? MeasureDialogSplit(argv[0], source, (dir / "ours").string(), options.rounds)
                                     : DialogResult{};

@@ -15,11 +15,14 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -197,38 +200,98 @@ struct AlignedBuffer {
     char* data;
 };
 
-} // namespace
-
-void ReadFromDisk(const std::vector<std::string>& paths, bool atOnce)
+// Each file read by read, one after the other or, at once, each on a thread of its own.
+bool ReadEach(const std::vector<std::string>& paths, bool atOnce, bool (*read)(const std::string&))
 {
-    InChild("reading from the disk", [&] {
-        std::atomic<bool> whole = true;
-        const auto read = [&whole](const std::string& path) {
-            AlignedBuffer buffer(kLargeRequest);
-            const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
-            if (fd < 0) {
-                whole = false;
-                return;
-            }
-            // A short read is the end: what follows it is no longer aligned.
-            ssize_t n = 0;
-            while ((n = ::read(fd, buffer.data, kLargeRequest)) == static_cast<ssize_t>(kLargeRequest)) {
-            }
-            ::close(fd);
-            if (n < 0)
+    std::atomic<bool> whole = true;
+    std::vector<std::thread> threads;
+    for (const std::string& path : paths) {
+        const auto readOne = [&whole, &path, read] {
+            if (!read(path))
                 whole = false;
         };
-        std::vector<std::thread> threads;
-        for (const std::string& path : paths) {
-            if (atOnce)
-                threads.emplace_back(read, path);
-            else
-                read(path);
+        if (atOnce)
+            threads.emplace_back(readOne);
+        else
+            readOne();
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    return whole;
+}
+
+// Requests of 4 MiB straight from the disk, inFlight of them at a time, each
+// on a thread of its own taking the next request as it ends one.
+template <int inFlight>
+bool ReadDirect(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::atomic<off_t> next = 0;
+    std::atomic<bool> failed = false;
+    const auto reader = [&] {
+        AlignedBuffer buffer(kLargeRequest);
+        // A short read is the end: the requests after it bring nothing.
+        for (off_t at = next.fetch_add(kLargeRequest); !failed; at = next.fetch_add(kLargeRequest)) {
+            const ssize_t n = ::pread(fd, buffer.data, kLargeRequest, at);
+            if (n < 0)
+                failed = true;
+            if (n != static_cast<ssize_t>(kLargeRequest))
+                break;
         }
-        for (std::thread& thread : threads)
-            thread.join();
-        return whole.load();
-    });
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < inFlight; ++t)
+        threads.emplace_back(reader);
+    reader();
+    for (std::thread& thread : threads)
+        thread.join();
+    return ::close(fd) == 0 && !failed;
+}
+
+// Requests of 4 MiB through the page cache, which the system reads on ahead
+// of them; what was read leaves the cache behind, 16 MiB at a time, as the
+// program streams a file that is not cached.
+bool ReadStreamed(const std::string& path)
+{
+    constexpr off_t kForgetStep = off_t{16} << 20;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    AlignedBuffer buffer(kLargeRequest);
+    ssize_t n = 0;
+    for (off_t at = 0, forgotten = 0; (n = ::read(fd, buffer.data, kLargeRequest)) > 0;)
+        for (at += n; at - forgotten >= kForgetStep; forgotten += kForgetStep)
+            ::posix_fadvise(fd, forgotten, kForgetStep, POSIX_FADV_DONTNEED);
+    return ::close(fd) == 0 && n == 0;
+}
+
+} // namespace
+
+double ReadAtDiskSpeed(const std::vector<std::string>& paths, bool atOnce)
+{
+    struct Way {
+        const char* what;
+        bool atOnce;
+        bool (*read)(const std::string&);
+    };
+    std::vector<Way> ways{{"reading from the disk, a request at a time", atOnce, ReadDirect<1>},
+                          {"reading from the disk, four requests in flight", atOnce, ReadDirect<4>},
+                          {"reading through the cache, ahead and dropped behind", atOnce, ReadStreamed}};
+    // Two files at once may also be read fastest one after the other.
+    if (atOnce)
+        ways.push_back({"reading from the disk a file after the other", false, ReadDirect<1>});
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k < ways.size(); ++k) {
+        // Every way starts from the files on the disk only.
+        if (k > 0)
+            Prepare(paths, true);
+        const Way& way = ways[k];
+        best = std::min(best, Seconds([&] { InChild(way.what, [&] { return ReadEach(paths, way.atOnce, way.read); }); }));
+    }
+    return best;
 }
 
 void ReadSideBySide(const std::vector<std::string>& paths)
@@ -425,7 +488,110 @@ bool CopyInKernel(const std::vector<std::string>& inputs, const std::string& out
     return ::fdatasync(out) == 0 && ::close(out) == 0;
 }
 
+// Copies as CopyThroughCache does, reading a cold input as the program
+// streams one, while two threads of their own take SHA-256 sums of the same
+// bytes: one of each part, one of the whole. The copy waits only for a free
+// buffer; the sums take each one as it is written.
+bool CopyChecked(const std::vector<std::string>& inputs, const std::string& output, bool cold, std::uint64_t partSize)
+{
+    constexpr std::size_t kBuffers = 16;
+    constexpr off_t kForgetStep = off_t{16} << 20;
+    struct Chunk {
+        std::size_t count = 0;
+        bool endsPart = false;
+    };
+    AlignedBuffer ring(kBuffers * kLargeRequest);
+    const auto buffer = [&ring](std::uint64_t k) { return ring.data + k % kBuffers * kLargeRequest; };
+    std::vector<Chunk> chunks(kBuffers);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint64_t written = 0;
+    std::uint64_t taken[2] = {};
+    bool ended = false;
+    std::atomic<bool> whole = true;
+
+    // Sum 0 takes each part, sum 1 the whole copy.
+    const auto sum = [&](int which) {
+        std::optional<CDigest> digest(std::in_place, DigestAlgorithm::SHA256);
+        unsigned char value[CDigest::kMaxDigestSize];
+        for (;;) {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return ended || taken[which] < written; });
+            if (taken[which] == written)
+                return;
+            const std::size_t k = taken[which] % kBuffers;
+            lock.unlock();
+            bool summed = digest->Update(buffer(k), chunks[k].count);
+            if (which == 0 && chunks[k].endsPart) {
+                summed = digest->Final(value) && summed;
+                digest.emplace(DigestAlgorithm::SHA256);
+            }
+            if (!summed)
+                whole = false;
+            lock.lock();
+            ++taken[which];
+            changed.notify_all();
+        }
+    };
+    std::thread parts(sum, 0);
+    std::thread all(sum, 1);
+
+    const int out = CreateOutput(output, 0);
+    SentOnStepByStep sending(out);
+    std::uint64_t inPart = 0;
+    for (std::size_t i = 0; i < inputs.size() && out >= 0 && whole; ++i) {
+        const int in = ::open(inputs[i].c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (in < 0 || ::fstat(in, &st) != 0) {
+            whole = false;
+            break;
+        }
+        if (cold)
+            ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+        for (off_t at = 0, forgotten = 0; at < st.st_size;) {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return written - std::min(taken[0], taken[1]) < kBuffers; });
+            lock.unlock();
+            const std::size_t k = written % kBuffers;
+            const ssize_t n = ::read(in, buffer(k), kLargeRequest);
+            if (n <= 0 || ::write(out, buffer(k), static_cast<std::size_t>(n)) != n) {
+                whole = false;
+                break;
+            }
+            sending.Wrote(n);
+            at += n;
+            inPart += static_cast<std::uint64_t>(n);
+            const bool lastOfAll = i + 1 == inputs.size() && at == st.st_size;
+            chunks[k] = {static_cast<std::size_t>(n),
+                         partSize == 0 ? at == st.st_size : inPart == partSize || lastOfAll};
+            if (chunks[k].endsPart)
+                inPart = 0;
+            for (; cold && at - forgotten >= kForgetStep; forgotten += kForgetStep)
+                ::posix_fadvise(in, forgotten, kForgetStep, POSIX_FADV_DONTNEED);
+            lock.lock();
+            ++written;
+            changed.notify_all();
+        }
+        ::close(in);
+    }
+    {
+        std::lock_guard lock(mutex);
+        ended = true;
+    }
+    changed.notify_all();
+    parts.join();
+    all.join();
+    return whole && out >= 0 && ::fdatasync(out) == 0 && ::close(out) == 0;
+}
+
 } // namespace
+
+double CheckedCopyAtLimit(const std::vector<std::string>& inputs, const std::string& output, bool cold,
+                          std::uint64_t partSize)
+{
+    ::unlink(output.c_str());
+    return Seconds([&] { InChild("copying with the sums", [&] { return CopyChecked(inputs, output, cold, partSize); }); });
+}
 
 double CopyAtDiskSpeed(const std::vector<std::string>& inputs, const std::string& output, bool cold)
 {

@@ -50,10 +50,15 @@ std::uint64_t CachedBytes(const std::vector<std::string>& paths);
 // nothing of the program in it. Each runs in a child process, so that its
 // buffers stay out of the benchmark's own peak memory.
 //
-// Reads the files in requests of 4 MiB straight from the disk (O_DIRECT), as
-// `dd iflag=direct bs=4M` does: one after the other, or at once, each on a
-// thread of its own, as a disk may serve two streams faster than one.
-void ReadFromDisk(const std::vector<std::string>& paths, bool atOnce = false);
+// Reads the files from the disk, one after the other or, atOnce, each on a
+// thread of its own (a disk may serve two streams faster than one), in each
+// of the ways a disk may read fastest: requests of 4 MiB straight from the
+// disk (O_DIRECT) one at a time, as `dd iflag=direct bs=4M` does; four such
+// requests in flight; through the page cache with the system's read-ahead,
+// what was read dropped behind, as the program streams; and, atOnce, also
+// one file after the other. The files must be cold; each way starts from them
+// cold. Returns the seconds of the fastest: the disk's own speed.
+double ReadAtDiskSpeed(const std::vector<std::string>& paths, bool atOnce);
 // Reads the files side by side, a block of the operations' size from each in
 // turn, through the page cache.
 void ReadSideBySide(const std::vector<std::string>& paths);
@@ -63,10 +68,19 @@ void HashOnOneCore(std::uint64_t bytes, DigestAlgorithm algorithm);
 // Copies the inputs, one after the other, to a new file at output and
 // flushes it, in each of the ways the disk may write fastest: 4 MiB requests
 // written straight to the disk (O_DIRECT) with four in flight; 4 MiB
-// requests written through the page cache and flushed at the end; the
-// kernel's own copy. Reads come from the page cache or, cold, straight from
-// the disk. Returns the seconds of the fastest: the disk's own speed.
+// requests written through the page cache; the kernel's own copy; the last
+// two sent on to the disk in 8 MiB steps as written, and flushed at the end.
+// Reads come from the page cache or, cold, straight from the disk (the
+// kernel's copy reads through the cache and drops what it read behind).
+// Returns the seconds of the fastest: the disk's own speed.
 double CopyAtDiskSpeed(const std::vector<std::string>& inputs, const std::string& output, bool cold);
+// The same copy with the work of a checked split or join beside it, on both
+// cores: SHA-256 sums of each part (each partSize bytes of the copy, or each
+// input when partSize is 0) and of the whole, by the system's digest
+// service, on two threads of their own over the bytes copied. Cold, the
+// inputs are read as the program streams them. Returns its seconds.
+double CheckedCopyAtLimit(const std::vector<std::string>& inputs, const std::string& output, bool cold,
+                          std::uint64_t partSize);
 
 // Splits source with the split engine into basePath.0001 and on, as many parts
 // of partSize as it takes, and flushes them; returns the parts' paths.
