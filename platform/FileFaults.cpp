@@ -1,9 +1,11 @@
 #include "platform/FileFaults.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -29,6 +31,7 @@ std::array<Fault, kFileCalls + kResourceCalls> g_faults;
 std::atomic<bool> g_numbersHidden{false};
 std::atomic<bool> g_threadsRefused{false};
 std::atomic<std::size_t> g_directReadLimit{0};
+std::atomic<std::uint64_t> g_freeSpaceLimit{std::numeric_limits<std::uint64_t>::max()};
 Hold g_hold;
 
 Fault& FaultOf(FileCall call)
@@ -74,6 +77,7 @@ void ResetFileCalls()
     g_numbersHidden = false;
     g_threadsRefused = false;
     g_directReadLimit = 0;
+    g_freeSpaceLimit = std::numeric_limits<std::uint64_t>::max();
 }
 
 void HoldFileCall(FileCall call, int k)
@@ -152,4 +156,14 @@ void HideFileNumbers()
 bool FileNumbersHidden()
 {
     return g_numbersHidden;
+}
+
+void LimitFreeSpace(std::uint64_t bytes)
+{
+    g_freeSpaceLimit = bytes;
+}
+
+std::uint64_t LimitedFreeSpace(std::uint64_t reported)
+{
+    return std::min<std::uint64_t>(reported, g_freeSpaceLimit);
 }

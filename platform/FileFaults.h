@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // DirectRead: each read that goes straight from the disk, past the page cache.
 // FlushRange: each wait for a range of a file being written to reach the disk.
@@ -46,3 +47,9 @@ void RefuseThreads();
 // the number 0, as some network redirectors do.
 void HideFileNumbers();
 bool FileNumbersHidden();
+
+// From now on, until the calls are reset, every file system says it has at
+// most bytes free, as a full disk does.
+void LimitFreeSpace(std::uint64_t bytes);
+// The free space a file system reports, as the limit leaves it.
+std::uint64_t LimitedFreeSpace(std::uint64_t reported);
