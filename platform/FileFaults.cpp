@@ -29,6 +29,7 @@ constexpr int kResourceCalls = static_cast<int>(ResourceCall::Memory) + 1;
 
 std::array<Fault, kFileCalls + kResourceCalls> g_faults;
 std::atomic<bool> g_numbersHidden{false};
+std::atomic<bool> g_fatPretended{false};
 std::atomic<bool> g_threadsRefused{false};
 std::atomic<std::size_t> g_directReadLimit{0};
 std::atomic<std::uint64_t> g_freeSpaceLimit{std::numeric_limits<std::uint64_t>::max()};
@@ -75,6 +76,7 @@ void ResetFileCalls()
         fault.count = 0;
     }
     g_numbersHidden = false;
+    g_fatPretended = false;
     g_threadsRefused = false;
     g_directReadLimit = 0;
     g_freeSpaceLimit = std::numeric_limits<std::uint64_t>::max();
@@ -166,4 +168,14 @@ void LimitFreeSpace(std::uint64_t bytes)
 std::uint64_t LimitedFreeSpace(std::uint64_t reported)
 {
     return std::min<std::uint64_t>(reported, g_freeSpaceLimit);
+}
+
+void PretendFat()
+{
+    g_fatPretended = true;
+}
+
+bool FatPretended()
+{
+    return g_fatPretended;
 }

@@ -53,3 +53,7 @@ bool FileNumbersHidden();
 void LimitFreeSpace(std::uint64_t bytes);
 // The free space a file system reports, as the limit leaves it.
 std::uint64_t LimitedFreeSpace(std::uint64_t reported);
+// From now on, until the calls are reset, every file system is FAT, with its
+// largest file of 4 GiB less one byte.
+void PretendFat();
+bool FatPretended();

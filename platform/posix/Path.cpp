@@ -40,7 +40,7 @@ bool RoomAt(const std::string& folder, VolumeRoom& room)
     room.allocationUnit = std::max<std::uint64_t>(space.f_frsize, 1);
     // vfat and msdos: a file's length is a 32-bit field of its entry.
     constexpr decltype(kind.f_type) kFatMagic = 0x4d44;
-    if (kind.f_type == kFatMagic) {
+    if (kind.f_type == kFatMagic || FatPretended()) {
         room.largestFile = 0xFFFFFFFF;
         room.fileSystem = "FAT";
     }

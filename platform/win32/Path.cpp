@@ -93,16 +93,17 @@ bool RoomAt(const std::string& folder, VolumeRoom& room)
         return false;
     room.freeBytes = LimitedFreeSpace(available.QuadPart);
     std::wstring root(path.size() + 1, L'\0');
-    if (!::GetVolumePathNameW(path.c_str(), root.data(), static_cast<DWORD>(root.size())))
-        return true;
-    root = PlainRoot(root.c_str());
+    root = ::GetVolumePathNameW(path.c_str(), root.data(), static_cast<DWORD>(root.size())) ? PlainRoot(root.c_str())
+                                                                                            : std::wstring();
     DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
-    if (::GetDiskFreeSpaceW(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
+    if (!root.empty()
+        && ::GetDiskFreeSpaceW(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
         room.allocationUnit = std::max<std::uint64_t>(std::uint64_t{sectorsPerCluster} * bytesPerSector, 1);
-    wchar_t type[MAX_PATH + 1] = {};
+    wchar_t type[MAX_PATH + 1] = L"FAT32";
     // FAT and FAT32: a file's length is a 32-bit field of its entry.
-    if (::GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, nullptr, type, MAX_PATH + 1)
-        && (::lstrcmpiW(type, L"FAT32") == 0 || ::lstrcmpiW(type, L"FAT") == 0)) {
+    if (FatPretended()
+        || (!root.empty() && ::GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, nullptr, type, MAX_PATH + 1)
+            && (::lstrcmpiW(type, L"FAT32") == 0 || ::lstrcmpiW(type, L"FAT") == 0))) {
         room.largestFile = 0xFFFFFFFF;
         room.fileSystem = Narrow(type);
     }
