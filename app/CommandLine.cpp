@@ -127,7 +127,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             if (++i == arguments.size())
                 return Wrong(FormatString(IDS_TAKES_A_VALUE, argument));
             if (splitOption)
-                return Wrong(FormatString(IDS_OPTIONS_EXCLUSIVE, std::string(kSizeOption), std::string(kPartsOption)));
+                return Wrong(FormatString(IDS_OPTIONS_EXCLUSIVE, *splitOption, argument));
             splitOption = argument;
             if (argument == kSizeOption && !TakeSplitSize(arguments[i], split))
                 return Wrong(FormatString(IDS_NOT_A_PART_SIZE, arguments[i]));

@@ -73,9 +73,11 @@ void CSplitDlg::ShowSize()
 {
     EnableSizeControls();
     if (m_nSizePreset == 0) {
-        LimitText(IDC_SPLIT_SIZE, 8);
+        // The typed size back first: the limit would cut a preset's digits
+        // into a number that was never typed.
         SetCurSel(IDC_SPLIT_UNIT, m_nSplitUnit);
         UpdateData(false);
+        LimitText(IDC_SPLIT_SIZE, 8);
         return;
     }
     // Every preset is a whole number of one of the units.

@@ -265,9 +265,10 @@ run)
     exec build/release/app/partwright
     ;;
 test)
-    # Everything the three Linux builds, the Windows builds and Wine need, before the first build.
+    # Everything the three Linux builds, the Windows builds and Wine need, before the first build;
+    # dosfstools makes the FAT32 image the room check is tried on.
     add_architecture i386
-    install_missing appstream "${windows_packages[@]}" "${wine32_packages[@]}"
+    install_missing appstream dosfstools "${windows_packages[@]}" "${wine32_packages[@]}"
     export QT_QPA_PLATFORM=offscreen
     # The whole suite, files past 4 GiB included.
     build build/test RelWithDebInfo
