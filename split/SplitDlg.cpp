@@ -202,8 +202,7 @@ void CSplitDlg::OnStartSplit()
     if (!TakePartCount())
         return;
     m_bWriteChecksums = IsDlgButtonChecked(IDC_SPLIT_WRITE_CHECKSUMS);
-    const SplitJobInputs inputs{m_strInputFile, m_strOutputDir,     m_ullPartSize,
-                                GetSafeHwnd(),  m_bWriteChecksums, m_nPartCount,
-                                m_nSizePreset != 0 && m_nPartCount == 0};
+    const SplitJobInputs inputs{m_strInputFile, m_strOutputDir, m_ullPartSize, GetSafeHwnd(), m_bWriteChecksums,
+                                m_nPartCount, m_nSizePreset != 0 && m_nPartCount == 0};
     LaunchWorker([inputs] { return SplitThreadProc(inputs); });
 }
