@@ -185,6 +185,9 @@ TEST_F(SplitDialogTest, PresetsFillTheSizeAndItsUnitAndTheTypedSizeComesBack)
         EXPECT_EQ(SizeField(dialog)->text(), c.size);
         EXPECT_EQ(dialog.GetDlgItemText(IDC_SPLIT_UNIT), c.unit);
         EXPECT_EQ(SizeEnabled(), index == 0);
+        // The FAT32 size's ten digits are seen whole.
+        QLineEdit* field = SizeField(dialog);
+        EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), field->contentsRect().width() - 4);
     }
     ChoosePreset(0);
     EXPECT_EQ(SizeField(dialog)->text(), "7");
