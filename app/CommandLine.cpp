@@ -5,6 +5,12 @@
 #include "join/PartSiblings.h"
 #include "platform/Path.h"
 #include "platform/Shell.h"
+#include "split/SplitDlg.h"
+#include "split/SplitNames.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 
 namespace {
 
@@ -41,8 +47,42 @@ const Option* FindOption(const std::string& argument)
 // The options of --checksum, each with a value after it.
 constexpr const char* kAlgorithmOption = "--algorithm";
 constexpr const char* kExpectOption = "--expect";
-// The option of --split: the checksum file beside the parts.
+// The options of --split: the checksum file beside the parts; the part size
+// or a number of equal parts, each with a value after it.
 constexpr const char* kWriteChecksumsOption = "--write-checksums";
+constexpr const char* kSizeOption = "--size";
+constexpr const char* kPartsOption = "--parts";
+
+// The number a text is, all of it in decimal digits, within 1 to most; none otherwise.
+std::optional<unsigned> NumberWithin(std::string_view text, unsigned most)
+{
+    unsigned number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || number == 0 || number > most)
+        return std::nullopt;
+    return number;
+}
+
+// --size's value into the fields it fills: a preset's name, or a number of
+// the size field's range with K, M or G for the unit box's KBytes, MBytes or
+// GBytes (bytes without). False when it is neither.
+bool TakeSplitSize(std::string text, CommandLine& commandLine)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (const SizePreset* preset = FindSizePreset(text)) {
+        commandLine.sizePreset = static_cast<int>(preset - kSizePresets) + 1;
+        return true;
+    }
+    constexpr std::string_view kUnits = "kmg";
+    const std::size_t unit = text.empty() ? std::string::npos : kUnits.find(text.back());
+    const std::optional<unsigned> number =
+        NumberWithin(unit == std::string::npos ? text : text.substr(0, text.size() - 1), MAX_SPLIT_SIZE);
+    if (!number)
+        return false;
+    commandLine.splitSize = *number;
+    commandLine.splitUnit = unit == std::string::npos ? 0 : static_cast<int>(unit) + 1;
+    return true;
+}
 
 CommandLine Wrong(const std::string& problem)
 {
@@ -71,6 +111,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     std::optional<DigestAlgorithm> algorithm;
     std::optional<std::string> expected;
     bool writeChecksums = false;
+    CommandLine split;
+    std::optional<std::string> splitOption;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (!optionsEnded && argument == "--") {
@@ -79,6 +121,22 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         }
         if (!optionsEnded && argument == kWriteChecksumsOption) {
             writeChecksums = true;
+            continue;
+        }
+        if (!optionsEnded && (argument == kSizeOption || argument == kPartsOption)) {
+            if (++i == arguments.size())
+                return Wrong(FormatString(IDS_TAKES_A_VALUE, argument));
+            if (splitOption)
+                return Wrong(FormatString(IDS_OPTIONS_EXCLUSIVE, *splitOption, argument));
+            splitOption = argument;
+            if (argument == kSizeOption && !TakeSplitSize(arguments[i], split))
+                return Wrong(FormatString(IDS_NOT_A_PART_SIZE, arguments[i]));
+            if (argument == kSizeOption)
+                continue;
+            const std::optional<unsigned> parts = NumberWithin(arguments[i], MAX_SPLIT_PARTS);
+            if (!parts)
+                return Wrong(FormatString(IDS_PART_COUNT_RANGE, static_cast<int>(MAX_SPLIT_PARTS)));
+            split.partCount = *parts;
             continue;
         }
         if (!optionsEnded && (argument == kAlgorithmOption || argument == kExpectOption)) {
@@ -112,13 +170,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
 
     if ((algorithm || expected) && (option == nullptr || option->command != Command::Checksum))
         return Wrong(FormatString(IDS_ONLY_WITH_CHECKSUM, std::string(algorithm ? kAlgorithmOption : kExpectOption)));
-    if (writeChecksums && (option == nullptr || option->command != Command::Split))
+    const bool splitting = option != nullptr && option->command == Command::Split;
+    if (writeChecksums && !splitting)
         return Wrong(FormatString(IDS_ONLY_WITH_SPLIT, std::string(kWriteChecksumsOption)));
+    if (splitOption && !splitting)
+        return Wrong(FormatString(IDS_ONLY_WITH_SPLIT, *splitOption));
     // An expected text that is neither a digest nor a checksum file is refused before anything is read.
     if (expected && !ParseExpectedDigest(*expected) && !FileProblem(*expected).empty())
         return Wrong(LoadString(IDS_EXPECTED_NOT_A_DIGEST));
 
-    CommandLine commandLine;
+    CommandLine commandLine = split;
     for (const std::string& name : names)
         commandLine.files.push_back(GivenFilePath(name));
     commandLine.algorithm = algorithm;
@@ -141,7 +202,8 @@ std::string UsageText()
         text += LoadString(id) + "\n";
     for (int id = IDS_USAGE_MORE_FIRST; id <= IDS_USAGE_MORE_LAST; ++id)
         text += LoadString(id) + "\n";
-    text += LoadString(IDS_USAGE_WRITE_CHECKSUMS) + "\n";
+    for (const int id : {IDS_USAGE_WRITE_CHECKSUMS, IDS_USAGE_PARTS, IDS_USAGE_SIZE})
+        text += LoadString(id) + "\n";
     return text;
 }
 

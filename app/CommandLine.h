@@ -30,11 +30,17 @@ struct CommandLine {
     std::string expected{};
     // For Split: --write-checksums, the box "Write a checksum file" ticked when the dialog opens.
     bool writeChecksums = false;
+    // For Split: --size, the size field's number and the unit box's index
+    // (0 for neither), or the preset box's; --parts, the parts field's number (0 for none).
+    unsigned splitSize = 0;
+    int splitUnit = 0;
+    int sizePreset = 0;
+    unsigned partCount = 0;
 };
 
 // --split FILE, --join FILE..., --compare FILE1 FILE2, --checksum FILE
 // (with --algorithm NAME and --expect DIGEST|LIST anywhere), --check LIST,
-// --split FILE --write-checksums,
+// --split FILE --write-checksums, --split FILE --parts N, --split FILE --size SIZE,
 // --help, --version; "--" ends the options, for a file whose name begins
 // with "-". Files without an option: one opens in Split (a part in Join),
 // several in Join.

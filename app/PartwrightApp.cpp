@@ -94,6 +94,12 @@ bool CPartwrightApp::InitInstance(const CommandLine& commandLine)
     case Command::Split: {
         GivenFilesDlg<CSplitDlg> dialog(std::move(choices));
         dialog.m_bWriteChecksums = commandLine.writeChecksums;
+        if (commandLine.splitSize != 0) {
+            dialog.m_nSplitSize = commandLine.splitSize;
+            dialog.m_nSplitUnit = commandLine.splitUnit;
+        }
+        dialog.m_nSizePreset = commandLine.sizePreset;
+        dialog.m_nPartCount = commandLine.partCount;
         dialog.DoModal();
         break;
     }

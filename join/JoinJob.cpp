@@ -3,6 +3,7 @@
 #include "core/Catalogue.h"
 #include "core/ChecksumList.h"
 #include "core/LargeFile.h"
+#include "core/Room.h"
 #include "core/SetSums.h"
 #include "join/PartSiblings.h"
 #include "join/SetChecks.h"
@@ -124,6 +125,8 @@ unsigned JoinThreadProc(const JoinJobInputs& inputs)
     };
     if (FileIdentity existing; GetFileIdentity(inputs.strDstFile, existing) && isSource(existing))
         return refuseSource();
+    if (!CheckRoom({FolderOfFile(inputs.strDstFile), 1, total, total, {inputs.strDstFile}}))
+        return 1;
 
     const int count = static_cast<int>(inputs.arrSrcFiles.size());
     if (ShowMessage(FormatString(IDS_CONFIRM_JOIN, count, static_cast<unsigned long long>(total)),

@@ -1,9 +1,11 @@
 #include "platform/FileFaults.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -28,8 +30,10 @@ constexpr int kResourceCalls = static_cast<int>(ResourceCall::Memory) + 1;
 std::array<Fault, kFileCalls + kResourceCalls> g_faults;
 std::atomic<bool> g_numbersHidden{false};
 std::atomic<bool> g_rangedFlushHidden{false};
+std::atomic<bool> g_fatPretended{false};
 std::atomic<bool> g_threadsRefused{false};
 std::atomic<std::size_t> g_directReadLimit{0};
+std::atomic<std::uint64_t> g_freeSpaceLimit{std::numeric_limits<std::uint64_t>::max()};
 Hold g_hold;
 
 Fault& FaultOf(FileCall call)
@@ -74,8 +78,10 @@ void ResetFileCalls()
     }
     g_numbersHidden = false;
     g_rangedFlushHidden = false;
+    g_fatPretended = false;
     g_threadsRefused = false;
     g_directReadLimit = 0;
+    g_freeSpaceLimit = std::numeric_limits<std::uint64_t>::max();
 }
 
 void HoldFileCall(FileCall call, int k)
@@ -164,4 +170,24 @@ void HideRangedFlush()
 bool RangedFlushHidden()
 {
     return g_rangedFlushHidden;
+}
+
+void LimitFreeSpace(std::uint64_t bytes)
+{
+    g_freeSpaceLimit = bytes;
+}
+
+std::uint64_t LimitedFreeSpace(std::uint64_t reported)
+{
+    return std::min<std::uint64_t>(reported, g_freeSpaceLimit);
+}
+
+void PretendFat()
+{
+    g_fatPretended = true;
+}
+
+bool FatPretended()
+{
+    return g_fatPretended;
 }

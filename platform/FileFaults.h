@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // DirectRead: each read that goes straight from the disk, past the page cache.
 // FlushRange: each wait for a range of a file being written to reach the disk.
@@ -51,3 +52,12 @@ bool FileNumbersHidden();
 // file, as one built without the call, so that each file is flushed whole.
 void HideRangedFlush();
 bool RangedFlushHidden();
+// From now on, until the calls are reset, every file system says it has at
+// most bytes free, as a full disk does.
+void LimitFreeSpace(std::uint64_t bytes);
+// The free space a file system reports, as the limit leaves it.
+std::uint64_t LimitedFreeSpace(std::uint64_t reported);
+// From now on, until the calls are reset, every file system is FAT, with its
+// largest file of 4 GiB less one byte.
+void PretendFat();
+bool FatPretended();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -47,3 +48,16 @@ bool AnythingAt(const std::string& path);
 // making a file there that is gone again as it is closed: only for a name the
 // program offers to write.
 bool FreeForNewFile(const std::string& path);
+
+// What the file system that holds a folder can still take: the bytes this
+// user may write there, the unit each file takes room in, and the largest
+// file it can hold at all, with its type's name where that is less than any
+// disk (FAT).
+struct VolumeRoom {
+    std::uint64_t freeBytes = 0;
+    std::uint64_t allocationUnit = 1;
+    std::uint64_t largestFile = std::numeric_limits<std::uint64_t>::max();
+    std::string fileSystem;
+};
+// False when the system cannot tell.
+bool RoomAt(const std::string& folder, VolumeRoom& room);

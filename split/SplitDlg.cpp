@@ -4,6 +4,9 @@
 #include "platform/Path.h"
 #include "platform/Shell.h"
 #include "split/SplitJob.h"
+#include "split/SplitNames.h"
+
+#include <charconv>
 
 CSplitDlg::CSplitDlg() : COperationDlg(IDD_SPLIT, IDC_SPLIT_START)
 {
@@ -12,6 +15,8 @@ CSplitDlg::CSplitDlg() : COperationDlg(IDD_SPLIT, IDC_SPLIT_START)
     MapClicked(IDC_SPLIT_START, [this] { OnStartSplit(); });
     MapDeltaPos(IDC_SPLIT_SPIN, [this](int delta) { OnSizeSpin(delta); });
     MapChange(IDC_SPLIT_SIZE, [this] { OnSizeChange(); });
+    MapChange(IDC_SPLIT_PRESET, [this] { OnPresetChange(); });
+    MapChange(IDC_SPLIT_PARTS, [this] { EnableSizeControls(); });
     MapDropFiles(IDC_SPLIT_INPUT_FILE, DropKind::File, [this](const std::vector<std::string>& paths) {
         UpdateData(true);
         TakeInputFile(paths.front());
@@ -24,6 +29,9 @@ CSplitDlg::CSplitDlg() : COperationDlg(IDD_SPLIT, IDC_SPLIT_START)
 
 void CSplitDlg::DoDataExchange(CDataExchange& dx)
 {
+    // A preset's size is shown, not typed: the typed one waits in the member.
+    if (m_nSizePreset != 0)
+        return;
     // Read into a local first: a size out of range (a text such as "00") never
     // reaches the member that the split divides by, not even while its warning
     // is open and a progress message or a button press runs this again.
@@ -38,9 +46,71 @@ bool CSplitDlg::OnInitDialog()
     ResetContent(IDC_SPLIT_UNIT);
     for (const char* unit : {" Bytes", "KBytes", "MBytes", "GBytes"})
         AddString(IDC_SPLIT_UNIT, unit);
-    SetCurSel(IDC_SPLIT_UNIT, 2);
-    LimitText(IDC_SPLIT_SIZE, 8);
+    ResetContent(IDC_SPLIT_PRESET);
+    AddString(IDC_SPLIT_PRESET, LoadString(IDS_PRESET_NONE));
+    for (const SizePreset& preset : kSizePresets)
+        AddString(IDC_SPLIT_PRESET, LoadString(preset.text));
+    SetCurSel(IDC_SPLIT_PRESET, m_nSizePreset);
+    // Five digits: a count above the limit is typed and refused, not cut.
+    LimitText(IDC_SPLIT_PARTS, 5);
+    if (m_nPartCount != 0)
+        SetDlgItemText(IDC_SPLIT_PARTS, std::to_string(m_nPartCount));
     CheckDlgButton(IDC_SPLIT_WRITE_CHECKSUMS, m_bWriteChecksums);
+    ShowSize();
+    return true;
+}
+
+void CSplitDlg::OnPresetChange()
+{
+    UpdateData(true);
+    if (m_nSizePreset == 0)
+        m_nSplitUnit = GetCurSel(IDC_SPLIT_UNIT);
+    m_nSizePreset = GetCurSel(IDC_SPLIT_PRESET);
+    ShowSize();
+}
+
+void CSplitDlg::ShowSize()
+{
+    EnableSizeControls();
+    if (m_nSizePreset == 0) {
+        // The typed size back first: the limit would cut a preset's digits
+        // into a number that was never typed.
+        SetCurSel(IDC_SPLIT_UNIT, m_nSplitUnit);
+        UpdateData(false);
+        LimitText(IDC_SPLIT_SIZE, 8);
+        return;
+    }
+    // Every preset is a whole number of one of the units.
+    const SizeInUnit shown = *ShowSizeInUnit(kSizePresets[m_nSizePreset - 1].bytes, m_nSplitUnit);
+    // The largest file on FAT is shown in bytes: ten digits, more than a
+    // typed size has, and the field would cut them.
+    LimitText(IDC_SPLIT_SIZE, 10);
+    SetCurSel(IDC_SPLIT_UNIT, shown.unit);
+    SetDlgItemText(IDC_SPLIT_SIZE, std::to_string(shown.number));
+}
+
+void CSplitDlg::EnableSizeControls()
+{
+    const bool bySize = GetDlgItemText(IDC_SPLIT_PARTS).empty();
+    for (const int id : {IDC_SPLIT_SIZE, IDC_SPLIT_SPIN, IDC_SPLIT_UNIT})
+        EnableDlgItem(id, bySize && m_nSizePreset == 0);
+    EnableDlgItem(IDC_SPLIT_PRESET, bySize);
+}
+
+bool CSplitDlg::TakePartCount()
+{
+    const std::string text = GetDlgItemText(IDC_SPLIT_PARTS);
+    m_nPartCount = 0;
+    if (text.empty())
+        return true;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), m_nPartCount);
+    if (error != std::errc{} || end != text.data() + text.size() || m_nPartCount == 0
+        || m_nPartCount > MAX_SPLIT_PARTS) {
+        m_nPartCount = 0;
+        ShowMessage(FormatString(IDS_PART_COUNT_RANGE, static_cast<int>(MAX_SPLIT_PARTS)), IDS_CAPTION_ERROR,
+                    MB_ICONINFORMATION);
+        return false;
+    }
     return true;
 }
 
@@ -113,7 +183,8 @@ void CSplitDlg::OnStartSplit()
 {
     // An invalid size has been warned about; the last valid one is used.
     UpdateData(true);
-    m_ullPartSize = std::uint64_t{m_nSplitSize} << (10 * GetCurSel(IDC_SPLIT_UNIT));
+    m_ullPartSize = m_nSizePreset != 0 ? kSizePresets[m_nSizePreset - 1].bytes
+                                       : std::uint64_t{m_nSplitSize} << (10 * GetCurSel(IDC_SPLIT_UNIT));
     m_strInputFile = ShownPath(GetDlgItemText(IDC_SPLIT_INPUT_FILE));
     m_strOutputDir = ShownPath(GetDlgItemText(IDC_SPLIT_OUTPUT_DIR));
     if (m_strInputFile.empty()) {
@@ -128,7 +199,10 @@ void CSplitDlg::OnStartSplit()
         ShowMessage(IDS_OUTPUT_DIR_INVALID, IDS_CAPTION_ERROR, MB_ICONINFORMATION);
         return;
     }
+    if (!TakePartCount())
+        return;
     m_bWriteChecksums = IsDlgButtonChecked(IDC_SPLIT_WRITE_CHECKSUMS);
-    const SplitJobInputs inputs{m_strInputFile, m_strOutputDir, m_ullPartSize, GetSafeHwnd(), m_bWriteChecksums};
+    const SplitJobInputs inputs{m_strInputFile, m_strOutputDir, m_ullPartSize, GetSafeHwnd(), m_bWriteChecksums,
+                                m_nPartCount, m_nSizePreset != 0 && m_nPartCount == 0};
     LaunchWorker([inputs] { return SplitThreadProc(inputs); });
 }

@@ -42,6 +42,25 @@ private:
     std::string m_base;
 };
 
+// What the person is asked before a split of length bytes into parts of
+// partSize: the count alone, as always, unless the size was not typed and
+// the count alone would not tell what the parts are.
+std::string SplitQuestion(const SplitJobInputs& inputs, std::uint64_t length, std::uint64_t partSize,
+                          std::uint64_t partCount)
+{
+    const auto bytes = [](std::uint64_t value) { return static_cast<unsigned long long>(value); };
+    const int pieces = static_cast<int>(partCount);
+    const std::uint64_t last = length - (partCount - 1) * partSize;
+    if (inputs.nPartCount != 0 && partCount == inputs.nPartCount)
+        return FormatString(IDS_CONFIRM_EQUAL_PARTS, pieces, bytes(partSize), bytes(last));
+    if (inputs.nPartCount != 0)
+        return FormatString(IDS_CONFIRM_FEWER_PARTS, static_cast<int>(inputs.nPartCount), bytes(length), pieces,
+                            bytes(partSize), bytes(last));
+    if (inputs.bPresetSize && partCount == 1)
+        return FormatString(IDS_CONFIRM_ONE_PART, bytes(length), bytes(partSize));
+    return FormatString(IDS_CONFIRM_SPLIT, pieces);
+}
+
 } // namespace
 
 unsigned SplitThreadProc(const SplitJobInputs& inputs)
@@ -53,7 +72,7 @@ unsigned SplitThreadProc(const SplitJobInputs& inputs)
         return 1u;
     };
     // Parts of no bytes would never hold the file, whoever asks for them.
-    if (inputs.ullPartSize == 0)
+    if (inputs.ullPartSize == 0 && inputs.nPartCount == 0)
         return tooManyParts();
 
     CLargeFile source;
@@ -75,11 +94,19 @@ unsigned SplitThreadProc(const SplitJobInputs& inputs)
     const std::optional<std::uint64_t> length = measure();
     if (!length)
         return 1;
-    const std::uint64_t partCount = *length / inputs.ullPartSize + (*length % inputs.ullPartSize != 0 ? 1 : 0);
+    if (*length < inputs.nPartCount) {
+        ShowMessage(FormatString(IDS_PARTS_EXCEED_BYTES, static_cast<unsigned long long>(*length),
+                                 static_cast<int>(inputs.nPartCount)),
+                    IDS_CAPTION_ERROR, MB_ICONINFORMATION);
+        return 1;
+    }
+    const std::uint64_t partSize = inputs.nPartCount != 0 ? EqualPartSize(*length, inputs.nPartCount) : inputs.ullPartSize;
+    const std::uint64_t partCount = PartCount(*length, partSize);
     if (partCount > MAX_SPLIT_PARTS)
         return tooManyParts();
-    if (ShowMessage(FormatString(IDS_CONFIRM_SPLIT, static_cast<int>(partCount)), IDS_CAPTION_PROMPT, MB_OKCANCEL)
-        != IDOK)
+    if (!CheckRoom(SplitWrite(inputs.strOutputDir, basePath, *length, partSize)))
+        return 1;
+    if (ShowMessage(SplitQuestion(inputs, *length, partSize, partCount), IDS_CAPTION_PROMPT, MB_OKCANCEL) != IDOK)
         return 1;
     // The parts counted must still be the source's: it may change while the question is open.
     const std::optional<std::uint64_t> lengthNow = measure();
@@ -115,7 +142,7 @@ unsigned SplitThreadProc(const SplitJobInputs& inputs)
         source.m_pCopyWatcher = &*writer;
     }
 
-    source.m_ullPartSize = inputs.ullPartSize;
+    source.m_ullPartSize = partSize;
     const OperationResult result =
         source.SplitFile(static_cast<std::uint32_t>(partCount), basePath, inputs.hWnd);
     // The source stays open, and locked, until the result box is dismissed.

@@ -15,6 +15,12 @@ struct SplitJobInputs {
     HWND hWnd = 0;
     // NAME.sha256 beside the parts, in sha256sum's form: a line a part, then the whole file's.
     bool bWriteChecksums = false;
+    // Equal parts instead of the part size: the size is the source's length
+    // divided by this, rounded up. 0: the part size holds.
+    std::uint32_t nPartCount = 0;
+    // The part size is a medium's, not typed: a source no larger makes one
+    // part, which the question says.
+    bool bPresetSize = false;
 };
 
 // Returns 0 after a successful split, 1 otherwise.

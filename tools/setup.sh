@@ -191,14 +191,14 @@ smoke_windows() (
     done
     [ "$proposed" = "$("$wine_dir/wine64" winepath -w "$folder")\\" ] ||
         { echo "smoke run: the output folder proposed is \"$proposed\"" >&2; exit 1; }
-    # Its button, the size; then the unit, KBytes, past the checksum file's box (left as it
-    # opens, unticked), and Start.
+    # Its button, the size; then the unit, KBytes, past the medium's box, the equal parts and
+    # the checksum file's box (all left as they open), and Start.
     xdotool key Tab Tab End shift+Home
     xdotool type 100
     xdotool key Tab Up
     sleep 1
     import -window "$split" "$dir/windows-split.png"
-    xdotool key Tab Tab space
+    xdotool key Tab Tab Tab Tab space
     # Confirms the three parts, then the success.
     window Prompt >/dev/null
     xdotool key Return
@@ -278,9 +278,10 @@ run)
     exec build/release/app/partwright
     ;;
 test)
-    # Everything the three Linux builds, the Windows builds and Wine need, before the first build.
+    # Everything the three Linux builds, the fuzz targets, the Windows builds and Wine need, before
+    # the first build; dosfstools makes the FAT32 image the room check is tried on.
     add_architecture i386
-    install_missing appstream "${fuzz_packages[@]}" "${windows_packages[@]}" "${wine32_packages[@]}"
+    install_missing appstream dosfstools "${fuzz_packages[@]}" "${windows_packages[@]}" "${wine32_packages[@]}"
     export QT_QPA_PLATFORM=offscreen
     # The whole suite, files past 4 GiB included.
     build build/test RelWithDebInfo

@@ -1,6 +1,10 @@
 #include "platform/Path.h"
 
+#include "platform/FileFaults.h"
+
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 
 #include <cerrno>
 
@@ -29,4 +33,21 @@ bool AnythingAt(const std::string& path)
 bool FreeForNewFile(const std::string& path)
 {
     return !AnythingAt(path);
+}
+
+bool RoomAt(const std::string& folder, VolumeRoom& room)
+{
+    struct statvfs space {};
+    struct statfs kind {};
+    if (::statvfs(folder.c_str(), &space) != 0 || ::statfs(folder.c_str(), &kind) != 0)
+        return false;
+    room.freeBytes = LimitedFreeSpace(std::uint64_t{space.f_bavail} * space.f_frsize);
+    room.allocationUnit = std::max<std::uint64_t>(space.f_frsize, 1);
+    // vfat and msdos: a file's length is a 32-bit field of its entry.
+    constexpr decltype(kind.f_type) kFatMagic = 0x4d44;
+    if (kind.f_type == kFatMagic || FatPretended()) {
+        room.largestFile = 0xFFFFFFFF;
+        room.fileSystem = "FAT";
+    }
+    return true;
 }

@@ -1,5 +1,6 @@
 #include "platform/Path.h"
 
+#include "platform/FileFaults.h"
 #include "platform/win32/Unicode.h"
 #include "platform/win32/Windows.h"
 
@@ -87,4 +88,46 @@ bool FreeForNewFile(const std::string& path)
         return true;
     }
     return ::GetLastError() != ERROR_FILE_EXISTS;
+}
+
+namespace {
+
+// A volume's root as the volume calls take it: without the long-path prefix,
+// which not every one of them understands.
+std::wstring PlainRoot(const std::wstring& root)
+{
+    if (root.starts_with(L"\\\\?\\UNC\\"))
+        return L"\\\\" + root.substr(8);
+    if (root.starts_with(L"\\\\?\\") && root.size() > 5 && root[5] == L':')
+        return root.substr(4);
+    return root;
+}
+
+} // namespace
+
+bool RoomAt(const std::string& folder, VolumeRoom& room)
+{
+    std::wstring path = SystemPath(folder);
+    if (!path.ends_with(L'\\'))
+        path += L'\\';
+    ULARGE_INTEGER available{}, total{}, free{};
+    if (!::GetDiskFreeSpaceExW(path.c_str(), &available, &total, &free))
+        return false;
+    room.freeBytes = LimitedFreeSpace(available.QuadPart);
+    std::wstring root(path.size() + 1, L'\0');
+    root = ::GetVolumePathNameW(path.c_str(), root.data(), static_cast<DWORD>(root.size())) ? PlainRoot(root.c_str())
+                                                                                            : std::wstring();
+    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+    if (!root.empty()
+        && ::GetDiskFreeSpaceW(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
+        room.allocationUnit = std::max<std::uint64_t>(std::uint64_t{sectorsPerCluster} * bytesPerSector, 1);
+    wchar_t type[MAX_PATH + 1] = L"FAT32";
+    // FAT and FAT32: a file's length is a 32-bit field of its entry.
+    if (FatPretended()
+        || (!root.empty() && ::GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, nullptr, type, MAX_PATH + 1)
+            && (::lstrcmpiW(type, L"FAT32") == 0 || ::lstrcmpiW(type, L"FAT") == 0))) {
+        room.largestFile = 0xFFFFFFFF;
+        room.fileSystem = Narrow(type);
+    }
+    return true;
 }

@@ -130,6 +130,24 @@ TEST_F(CommandLineTest, WrongArgumentsSayWhatWasWrongThenTheOptions)
          "--write-checksums goes with --split only."},
         {"an expected text that is no digest", {"--checksum", "@a", "--expect", "12345"},
          "The expected checksum is not a digest: give its 32, 40, 64 or 128 hexadecimal digits, or a checksum file."},
+        {"no parts", {"--split", "@a", "--parts", "0"}, "The number of parts must be from 1 to 9999."},
+        {"more parts than the limit", {"--split", "@a", "--parts", "10000"}, "The number of parts must be from 1 to 9999."},
+        {"parts that are no number", {"--split", "@a", "--parts", "four"}, "The number of parts must be from 1 to 9999."},
+        {"parts without their number", {"--split", "@a", "--parts"}, "--parts takes a value."},
+        {"a size without its value", {"--split", "@a", "--size"}, "--size takes a value."},
+        {"a size of no bytes", {"--split", "@a", "--size", "0K"},
+         "Not a part size: 0K. Give a number from 1 to 99999999 with K, M or G, or fat32, cd, dvd, dvd-dl, bd or email."},
+        {"a size longer than the field", {"--split", "@a", "--size", "100000000"},
+         "Not a part size: 100000000. Give a number from 1 to 99999999 with K, M or G, or fat32, cd, dvd, dvd-dl, bd "
+         "or email."},
+        {"an unknown unit", {"--split", "@a", "--size", "4T"},
+         "Not a part size: 4T. Give a number from 1 to 99999999 with K, M or G, or fat32, cd, dvd, dvd-dl, bd or email."},
+        {"an unknown medium", {"--split", "@a", "--size", "floppy"},
+         "Not a part size: floppy. Give a number from 1 to 99999999 with K, M or G, or fat32, cd, dvd, dvd-dl, bd or "
+         "email."},
+        {"a size and parts", {"--split", "@a", "--size", "4M", "--parts", "3"}, "--size and --parts cannot be given together."},
+        {"parts for join", {"--join", "@a", "--parts", "3"}, "--parts goes with --split only."},
+        {"a size without an option", {"@a", "--size", "cd"}, "--size goes with --split only."},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
@@ -189,11 +207,48 @@ TEST_F(CommandLineTest, SplitMayWriteTheChecksumFile)
     EXPECT_NE(UsageText().find("--split FILE --write-checksums"), std::string::npos);
 }
 
+TEST_F(CommandLineTest, SplitTakesAPartSizeOrANumberOfParts)
+{
+    const struct {
+        const char* label;
+        std::vector<std::string> arguments;
+        unsigned size;
+        int unit;
+        int preset;
+        unsigned parts;
+    } kCases[] = {
+        {"neither", {"--split", "@a"}, 0, 0, 0, 0},
+        {"bytes", {"--split", "@a", "--size", "700"}, 700, 0, 0, 0},
+        {"KBytes", {"--split", "--size", "64k", "@a"}, 64, 1, 0, 0},
+        {"MBytes", {"--split", "@a", "--size", "100M"}, 100, 2, 0, 0},
+        {"GBytes, the most the field takes", {"--split", "@a", "--size", "99999999G"}, 99999999, 3, 0, 0},
+        {"FAT32", {"--split", "@a", "--size", "fat32"}, 0, 0, 1, 0},
+        {"a CD", {"--split", "@a", "--size", "cd"}, 0, 0, 2, 0},
+        {"a DVD, in capitals", {"--split", "@a", "--size", "DVD"}, 0, 0, 3, 0},
+        {"a dual-layer DVD", {"--split", "@a", "--size", "dvd-dl"}, 0, 0, 4, 0},
+        {"a Blu-ray disc", {"--split", "@a", "--size", "bd"}, 0, 0, 5, 0},
+        {"a mail", {"--split", "@a", "--size", "email"}, 0, 0, 6, 0},
+        {"one part", {"--split", "@a", "--parts", "1"}, 0, 0, 0, 1},
+        {"the most parts", {"--split", "--parts", "9999", "@a"}, 0, 0, 0, 9999},
+        {"without a file", {"--split", "--parts", "4"}, 0, 0, 0, 4},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const CommandLine commandLine = ParseCommandLine(In(c.arguments));
+        EXPECT_EQ(commandLine.command, Command::Split) << commandLine.problem;
+        EXPECT_EQ(commandLine.splitSize, c.size);
+        EXPECT_EQ(commandLine.splitUnit, c.unit);
+        EXPECT_EQ(commandLine.sizePreset, c.preset);
+        EXPECT_EQ(commandLine.partCount, c.parts);
+    }
+}
+
 TEST(UsageTest, NamesEveryOption)
 {
     const std::string usage = UsageText();
     for (const char* option : {"--split FILE", "--join FILE...", "--compare FILE1 FILE2", "--checksum FILE", "--help",
-                               "--version", "--algorithm NAME", "--expect DIGEST|LIST", "--check LIST"}) {
+                               "--version", "--algorithm NAME", "--expect DIGEST|LIST", "--check LIST", "--parts N",
+                               "--size SIZE"}) {
         SCOPED_TRACE(option);
         EXPECT_NE(usage.find(option), std::string::npos);
     }

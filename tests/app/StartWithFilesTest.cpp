@@ -10,6 +10,7 @@
 #include "tests/support/UiSupport.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -36,6 +37,8 @@ std::map<int, std::string> Snapshot(const QWidget* window)
             text = field->text().toStdString();
         else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
             text = button->text().toStdString();
+        else if (const auto* combo = qobject_cast<const QComboBox*>(widget))
+            text = combo->currentText().toStdString();
         else if (const auto* list = qobject_cast<const QListWidget*>(widget))
             for (int row = 0; row < list->count(); ++row)
                 text += list->item(row)->text().toStdString() + "\n";
@@ -140,6 +143,40 @@ TEST_F(StartWithFilesTest, EachOptionOpensItsDialogFilledAsItsChoosersFillIt)
             EXPECT_EQ(opened->at(id), text) << id;
         for (const int id : c.enabled)
             EXPECT_FALSE(opened->at(id).ends_with("(disabled)")) << id;
+    }
+}
+
+TEST_F(StartWithFilesTest, SplitOpensWithThePartSizeOrTheNumberOfPartsAsked)
+{
+    const struct {
+        const char* label;
+        std::vector<std::string> arguments;
+        const char* size;
+        const char* unit;
+        const char* preset;
+        const char* parts;
+        bool sizeEnabled;
+    } kCases[] = {
+        {"as always", {"--split", dir / "a.bin"}, "1", "MBytes", "Size as typed", "", true},
+        {"a size in KBytes", {"--split", dir / "a.bin", "--size", "640K"}, "640", "KBytes", "Size as typed", "", true},
+        {"a size in bytes", {"--split", dir / "a.bin", "--size", "3"}, "3", " Bytes", "Size as typed", "", true},
+        {"the largest file on FAT32", {"--split", dir / "a.bin", "--size", "fat32"}, "4294967295", " Bytes",
+         "Largest file on FAT32", "", false},
+        {"a CD", {"--split", dir / "a.bin", "--size", "cd"}, "720000", "KBytes", "CD 700 MB", "", false},
+        {"four equal parts", {"--split", dir / "a.bin", "--parts", "4"}, "1", "MBytes", "Size as typed", "4", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const std::optional<std::map<int, std::string>> opened = OpenedWith(c.arguments, "Split - Quorvane Partwright");
+        ASSERT_TRUE(opened.has_value());
+        const std::string disabled = c.sizeEnabled ? "" : " (disabled)";
+        EXPECT_EQ(opened->at(IDC_SPLIT_SIZE), c.size + disabled);
+        EXPECT_EQ(opened->at(IDC_SPLIT_UNIT), c.unit + disabled);
+        EXPECT_EQ(opened->at(IDC_SPLIT_PRESET), std::string(c.preset) + (*c.parts != 0 ? " (disabled)" : ""));
+        EXPECT_EQ(opened->at(IDC_SPLIT_PARTS), c.parts);
+        EXPECT_EQ(opened->at(IDC_SPLIT_INPUT_FILE), dir / "a.bin");
+        // Nothing starts before Start.
+        EXPECT_FALSE(Exists(dir / "a.bin.0001"));
     }
 }
 

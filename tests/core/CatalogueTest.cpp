@@ -13,6 +13,12 @@ TEST(CatalogueTest, HoldsEveryNumberButOneHundredTen)
     }
     EXPECT_EQ(LoadString(100), "");
     EXPECT_EQ(LoadString(183), "");
+    // The part sizes, equal parts and the room before writing.
+    for (int id = IDS_PRESET_NONE; id <= IDS_OPTIONS_EXCLUSIVE; ++id) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(LoadString(id).empty());
+    }
+    EXPECT_EQ(LoadString(IDS_OPTIONS_EXCLUSIVE + 1), "");
 }
 
 TEST(CatalogueTest, TextsAreKeptLetterForLetter)

@@ -53,6 +53,33 @@ protected:
     }
 
     bool Running() const { return dialog.IsDlgItemVisible(IDC_CANCEL_OPERATION); }
+
+    // Picks the preset box's item with the arrow keys, as a person may.
+    void ChoosePreset(int index)
+    {
+        auto* presets = Control<QComboBox>(dialog, IDC_SPLIT_PRESET);
+        presets->setFocus();
+        while (presets->currentIndex() < index)
+            QTest::keyClick(presets, Qt::Key_Down);
+        while (presets->currentIndex() > index)
+            QTest::keyClick(presets, Qt::Key_Up);
+    }
+
+    void SetParts(const char* parts)
+    {
+        auto* field = Control<QLineEdit>(dialog, IDC_SPLIT_PARTS);
+        field->clear();
+        QTest::keyClicks(field, parts);
+    }
+
+    // Whether the size, its arrows and its unit take input.
+    bool SizeEnabled() const
+    {
+        const bool field = dialog.IsDlgItemEnabled(IDC_SPLIT_SIZE);
+        EXPECT_EQ(dialog.IsDlgItemEnabled(IDC_SPLIT_SPIN), field);
+        EXPECT_EQ(dialog.IsDlgItemEnabled(IDC_SPLIT_UNIT), field);
+        return field;
+    }
 };
 
 } // namespace
@@ -131,18 +158,112 @@ TEST_F(SplitDialogTest, TheChecksumFileOnlyWhenItsBoxIsTicked)
     EXPECT_NE(list.find("  ten.bin.0004\n"), std::string::npos);
 }
 
+TEST_F(SplitDialogTest, PresetsFillTheSizeAndItsUnitAndTheTypedSizeComesBack)
+{
+    constexpr struct {
+        const char* preset;
+        const char* size;
+        const char* unit;
+    } kCases[] = {
+        {"Size as typed", "7", "GBytes"},
+        {"Largest file on FAT32", "4294967295", " Bytes"},
+        {"CD 700 MB", "720000", "KBytes"},
+        {"DVD 4.7 GB", "4590208", "KBytes"},
+        {"DVD DL 8.5 GB", "8343424", "KBytes"},
+        {"BD 25 GB", "23866", "MBytes"},
+        {"e-mail, 25 MB", "25", "MBytes"},
+    };
+    auto* presets = Control<QComboBox>(dialog, IDC_SPLIT_PRESET);
+    ASSERT_EQ(presets->count(), static_cast<int>(std::size(kCases)));
+    EXPECT_EQ(presets->currentIndex(), 0);
+    SetSize("7", 3);
+    for (int index = 0; index < presets->count(); ++index) {
+        const auto& c = kCases[index];
+        SCOPED_TRACE(c.preset);
+        ChoosePreset(index);
+        EXPECT_EQ(presets->currentText(), c.preset);
+        EXPECT_EQ(SizeField(dialog)->text(), c.size);
+        EXPECT_EQ(dialog.GetDlgItemText(IDC_SPLIT_UNIT), c.unit);
+        EXPECT_EQ(SizeEnabled(), index == 0);
+        // The FAT32 size's ten digits are seen whole.
+        QLineEdit* field = SizeField(dialog);
+        EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), field->contentsRect().width() - 4);
+    }
+    ChoosePreset(0);
+    EXPECT_EQ(SizeField(dialog)->text(), "7");
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_SPLIT_UNIT), "GBytes");
+    EXPECT_TRUE(SizeEnabled());
+    EXPECT_EQ(dialog.m_nSplitSize, 7u);
+}
+
+TEST_F(SplitDialogTest, APresetOrEqualPartsSplitAndSayWhatTheyMake)
+{
+    WriteFile(dir / "nine.bin", "012345678");
+    Open(dir / "nine.bin");
+    const struct {
+        const char* label;
+        int preset;
+        const char* parts;
+        std::string question;
+        std::vector<std::uintmax_t> written;
+    } kCases[] = {
+        {"a preset larger than the file", 6, "",
+         "The source file has 9 bytes, no more than one part of 26214400 bytes: it will be split into 1 piece, a copy "
+         "of the whole file. Are you sure?",
+         {9}},
+        {"three equal parts", 0, "3",
+         "Source file will be split into 3 pieces of 3 bytes, the last of them 3 bytes. Are you sure?", {3, 3, 3}},
+        {"four asked, three made", 0, "4",
+         "4 pieces were asked for, but no one size cuts 9 bytes into that many: source file will be split into 3 "
+         "pieces of 3 bytes, the last of them 3 bytes. Are you sure?",
+         {3, 3, 3}},
+        {"parts over a preset", 1, "2",
+         "Source file will be split into 2 pieces of 5 bytes, the last of them 4 bytes. Are you sure?", {5, 4}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        for (std::uint32_t k = 1; k <= 3; ++k)
+            std::filesystem::remove(FileSystemPath(PartPath(dir / "nine.bin", k)));
+        SetParts("");
+        ChoosePreset(c.preset);
+        SetParts(c.parts);
+        EXPECT_EQ(SizeEnabled(), false);
+        EXPECT_EQ(dialog.IsDlgItemEnabled(IDC_SPLIT_PRESET), *c.parts == 0);
+        ClickButton(dialog, IDC_SPLIT_START);
+        EXPECT_EQ(AnswerBox(QMessageBox::Ok), (SeenBox{c.question, "Prompt", QMessageBox::NoIcon, true}));
+        EXPECT_EQ(AnswerBox(QMessageBox::Ok), kSucceeded);
+        ASSERT_TRUE(WaitFor([&] { return dialog.IsDlgItemEnabled(IDC_SPLIT_START); }));
+        for (std::size_t k = 1; k <= c.written.size(); ++k)
+            EXPECT_EQ(std::filesystem::file_size(
+                          FileSystemPath(PartPath(dir / "nine.bin", static_cast<std::uint32_t>(k)))),
+                      c.written[k - 1]);
+        EXPECT_FALSE(Exists(PartPath(dir / "nine.bin", static_cast<std::uint32_t>(c.written.size() + 1))));
+    }
+    // Emptied, the parts field gives the size back.
+    SetParts("");
+    ChoosePreset(0);
+    EXPECT_TRUE(SizeEnabled());
+    EXPECT_TRUE(dialog.IsDlgItemEnabled(IDC_SPLIT_PRESET));
+}
+
 TEST_F(SplitDialogTest, StartChecksInputThenOutputThenTheFolder)
 {
     const struct {
         const char* label;
         std::string input;
         std::string output;
+        const char* parts;
         SeenBox box;
     } kCases[] = {
-        {"no input", "", dir.path().string(), Error("Your input file name is empty!")},
-        {"no output", dir / "f", "", Error("Your output file directory is empty!")},
-        {"missing folder", dir / "f", dir / "gone/", Error("Your output file directory is incorrect or invalid!")},
-        {"a file, not a folder", dir / "f", dir / "f", Error("Your output file directory is incorrect or invalid!")},
+        {"no input", "", dir.path().string(), "", Error("Your input file name is empty!")},
+        {"no output", dir / "f", "", "", Error("Your output file directory is empty!")},
+        {"missing folder", dir / "f", dir / "gone/", "", Error("Your output file directory is incorrect or invalid!")},
+        {"a file, not a folder", dir / "f", dir / "f", "", Error("Your output file directory is incorrect or invalid!")},
+        {"the folder before the parts", dir / "f", dir / "gone/", "0",
+         Error("Your output file directory is incorrect or invalid!")},
+        {"no parts", dir / "f", dir.path().string(), "0", Error("The number of parts must be from 1 to 9999.")},
+        {"more parts than the limit", dir / "f", dir.path().string(), "10000",
+         Error("The number of parts must be from 1 to 9999.")},
     };
     WriteFile(dir / "f", "x");
     for (const auto& c : kCases) {
@@ -151,6 +272,7 @@ TEST_F(SplitDialogTest, StartChecksInputThenOutputThenTheFolder)
         dialog.EnableDlgItem(IDC_SPLIT_START, true);
         dialog.SetDlgItemText(IDC_SPLIT_INPUT_FILE, c.input);
         dialog.SetDlgItemText(IDC_SPLIT_OUTPUT_DIR, c.output);
+        SetParts(c.parts);
         std::vector<SeenBox> seen;
         AnswerSoon(QMessageBox::Ok, seen);
         ClickButton(dialog, IDC_SPLIT_START);

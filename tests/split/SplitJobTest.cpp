@@ -49,6 +49,143 @@ TEST(SplitNamesTest, BasePathAndPartNames)
     EXPECT_EQ(MAX_SPLIT_PARTS, 9999u);
 }
 
+TEST(SplitNamesTest, EqualPartsTakeTheSmallestSizeThatMakesNoMoreOfThem)
+{
+    constexpr struct {
+        std::uint64_t length;
+        std::uint64_t parts;
+        std::uint64_t size;
+        std::uint64_t made;
+    } kCases[] = {
+        {8, 4, 2, 4},
+        {9, 4, 3, 3},
+        {10, 4, 3, 4},
+        {11, 4, 3, 4},
+        {12, 4, 3, 4},
+        {13, 4, 4, 4},
+        {1, 1, 1, 1},
+        {1000, 1, 1000, 1},
+        {1000, 1000, 1, 1000},
+        {9999, 9999, 1, 9999},
+        {10000, 9999, 2, 5000},
+        {19998, 9999, 2, 9999},
+        {19999, 9999, 3, 6667},
+        {(std::uint64_t{1} << 40) + 1, 2, (std::uint64_t{1} << 39) + 1, 2},
+        {~std::uint64_t{0}, 9999, 1844858893260282, 9999},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.length) + " bytes in " + std::to_string(c.parts));
+        EXPECT_EQ(EqualPartSize(c.length, c.parts), c.size);
+        EXPECT_EQ(PartCount(c.length, c.size), c.made);
+        EXPECT_LE(c.made, c.parts);
+    }
+}
+
+TEST(SplitNamesTest, PresetsAreShownExactlyInTheChosenUnitOrTheLargestThatHoldsThem)
+{
+    constexpr struct {
+        const char* name;
+        std::uint64_t bytes;
+        int chosenUnit;
+        unsigned number;
+        int unit;
+    } kCases[] = {
+        {"fat32", 4294967295, 2, 4294967295, 0},
+        {"cd", 737280000, 2, 720000, 1},
+        {"dvd", 4700372992, 2, 4590208, 1},
+        {"dvd-dl", 8543666176, 0, 8343424, 1},
+        {"bd", 25025314816, 3, 23866, 2},
+        {"email", 26214400, 2, 25, 2},
+        {"email", 26214400, 1, 25600, 1},
+        {"email", 26214400, 0, 26214400, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.name) + " in unit " + std::to_string(c.chosenUnit));
+        const SizePreset* preset = FindSizePreset(c.name);
+        ASSERT_NE(preset, nullptr);
+        EXPECT_EQ(preset->bytes, c.bytes);
+        const std::optional<SizeInUnit> shown = ShowSizeInUnit(preset->bytes, c.chosenUnit);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->number, c.number);
+        EXPECT_EQ(shown->unit, c.unit);
+        EXPECT_EQ(std::uint64_t{shown->number} << (10 * shown->unit), c.bytes);
+    }
+    EXPECT_EQ(FindSizePreset("floppy"), nullptr);
+    // Neither a whole number of KBytes nor a number the field can hold.
+    EXPECT_FALSE(ShowSizeInUnit((std::uint64_t{1} << 40) + 1, 2));
+}
+
+TEST(SplitJobTest, EqualPartsAndPresetsSayWhatTheyMake)
+{
+    TempDir dir;
+    WriteFile(dir / "nine", "012345678");
+    WriteFile(dir / "ten", "0123456789");
+    WriteFile(dir / "empty", "");
+    const auto question = [](const std::string& text) { return ScriptedBoxes::Box{text, "Prompt", MB_OKCANCEL}; };
+    const auto refusal = [](const std::string& text) { return ScriptedBoxes::Box{text, "Error", MB_ICONINFORMATION}; };
+    const struct {
+        const char* label;
+        const char* input;
+        std::uint64_t partSize;
+        std::uint32_t parts;
+        bool preset;
+        ScriptedBoxes::Box box;
+        std::vector<std::uintmax_t> written;
+    } kCases[] = {
+        {"ten bytes in five", "ten", 0, 5, false,
+         question("Source file will be split into 5 pieces of 2 bytes, the last of them 2 bytes. Are you sure?"),
+         {2, 2, 2, 2, 2}},
+        {"ten bytes in four", "ten", 0, 4, false,
+         question("Source file will be split into 4 pieces of 3 bytes, the last of them 1 bytes. Are you sure?"),
+         {3, 3, 3, 1}},
+        {"nine bytes in four make three", "nine", 0, 4, false,
+         question("4 pieces were asked for, but no one size cuts 9 bytes into that many: source file will be split "
+                  "into 3 pieces of 3 bytes, the last of them 3 bytes. Are you sure?"),
+         {3, 3, 3}},
+        {"one part", "ten", 0, 1, false,
+         question("Source file will be split into 1 pieces of 10 bytes, the last of them 10 bytes. Are you sure?"),
+         {10}},
+        {"as many parts as bytes", "ten", 0, 10, false,
+         question("Source file will be split into 10 pieces of 1 bytes, the last of them 1 bytes. Are you sure?"),
+         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"more parts than bytes", "nine", 0, 10, false,
+         refusal("The source file has 9 bytes: it cannot be split into 10 parts of at least one byte each."),
+         {}},
+        {"an empty file has no byte for a part", "empty", 0, 1, false,
+         refusal("The source file has 0 bytes: it cannot be split into 1 parts of at least one byte each."),
+         {}},
+        {"a preset larger than the source", "ten", 26214400, 0, true,
+         question("The source file has 10 bytes, no more than one part of 26214400 bytes: it will be split into 1 "
+                  "piece, a copy of the whole file. Are you sure?"),
+         {10}},
+        {"a preset as large as the source", "ten", 10, 0, true,
+         question("The source file has 10 bytes, no more than one part of 10 bytes: it will be split into 1 piece, a "
+                  "copy of the whole file. Are you sure?"),
+         {10}},
+        {"a preset smaller than the source asks as always", "ten", 3, 0, true, SplitConfirmation(4), {3, 3, 3, 1}},
+        {"a typed size larger than the source asks as always", "ten", 26214400, 0, false, SplitConfirmation(1), {10}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const TempDir out;
+        ScriptedBoxes boxes;
+        RecordingWindow window;
+        SplitJobInputs inputs{dir / c.input, out.path().string(), c.partSize, window.GetSafeHwnd()};
+        inputs.nPartCount = c.parts;
+        inputs.bPresetSize = c.preset;
+        EXPECT_EQ(SplitThreadProc(inputs), c.written.empty() ? 1u : 0u);
+        Boxes expected{c.box};
+        if (!c.written.empty())
+            expected.push_back(kSucceeded);
+        EXPECT_EQ(boxes.shown, expected);
+        const std::string base = out / c.input;
+        for (std::size_t k = 1; k <= c.written.size(); ++k)
+            EXPECT_EQ(std::filesystem::file_size(FileSystemPath(PartPath(base, static_cast<std::uint32_t>(k)))),
+                      c.written[k - 1]);
+        EXPECT_FALSE(Exists(PartPath(base, static_cast<std::uint32_t>(c.written.size() + 1))));
+    }
+}
+
 TEST(SplitJobTest, TenBytesInPiecesOfThreeAfterConfirmation)
 {
     TempDir dir;

@@ -39,6 +39,8 @@ TEST_F(AccessibilityTest, FieldsAreNamedByTheirLabelsAndButtonsByTheirTexts)
         {Make<CSplitDlg>, IDC_SPLIT_SIZE, "Split file size", QAccessible::EditableText},
         {Make<CSplitDlg>, IDC_SPLIT_SPIN, "Split file size", QAccessible::SpinBox},
         {Make<CSplitDlg>, IDC_SPLIT_UNIT, "Split file size", QAccessible::ComboBox},
+        {Make<CSplitDlg>, IDC_SPLIT_PRESET, "Split file size", QAccessible::ComboBox},
+        {Make<CSplitDlg>, IDC_SPLIT_PARTS, "Equal parts", QAccessible::EditableText},
         {Make<CSplitDlg>, IDC_SPLIT_BROWSE_INPUT, "...", QAccessible::Button},
         {Make<CSplitDlg>, IDC_SPLIT_START, "Start Split", QAccessible::Button},
         {Make<CJoinDlg>, IDC_JOIN_SOURCES, "Source File list", QAccessible::List},

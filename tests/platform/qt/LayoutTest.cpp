@@ -149,8 +149,8 @@ TEST_F(LayoutTest, LabelsAreOnTheLineOfTheFieldsTheyName)
         }
         dialog->EndDialog(IDCANCEL);
     }
-    // Split three, Compare two, Checksum four.
-    EXPECT_EQ(pairs, 9);
+    // Split four, Compare two, Checksum four.
+    EXPECT_EQ(pairs, 10);
 }
 
 TEST_F(LayoutTest, TheHubsCopyrightAndLinkShareTheirMiddle)
