@@ -123,7 +123,8 @@ OperationResult CLargeFile::CheckDigests(HWND hWnd, ChecklistReport& report)
         Seek(static_cast<std::int64_t>(listStart), begin);
         OperationScope operation(hWnd);
         ProgressMeter progress(hWnd, total);
-        for (ChecksumListReader reader(*this); reader.Next(line);) {
+        ChecksumListReader reader(*this);
+        while (reader.Next(line)) {
             if (!line.entry) {
                 Note(report, ChecklistReport::Malformed, line.number, {});
                 continue;
@@ -155,6 +156,8 @@ OperationResult CLargeFile::CheckDigests(HWND hWnd, ChecklistReport& report)
             else
                 ++report.matched;
         }
+        report.listSigned = reader.Signed();
+        report.otherAlgorithmLines = reader.OtherAlgorithmLines();
         return OP_SUCCESS;
     } catch (const CFileException& error) {
         return Fail(error);

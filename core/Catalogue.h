@@ -82,6 +82,8 @@ enum CatalogueId : int {
     IDS_CHECKSUM_LINE_REFUSED = 180,
     IDS_ONLY_WITH_SPLIT = 181,
     IDS_USAGE_WRITE_CHECKSUMS = 182,
+    IDS_LIST_SIGNATURE_NOT_CHECKED = 210,
+    IDS_CHECK_OTHER_ALGORITHM = 211,
 };
 
 // The text of a number, or the empty text when the catalogue has no such number.
