@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdlib>
 
 using namespace testing_support;
 
@@ -281,8 +280,7 @@ TEST(ChecksumListTest, LinesAreWrittenAsTheSystemToolsReadThemBack)
         list += ChecksumLine(sha256, c.name);
     }
     WriteFile(dir / "list.sha256", list);
-    const int status = std::system(("cd '" + dir.path().string() + "' && sha256sum --strict --quiet -c list.sha256").c_str());
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Shell("cd '" + dir.path().string() + "' && sha256sum --strict --quiet -c list.sha256"), 0);
 #endif
 }
 
