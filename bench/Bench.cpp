@@ -285,6 +285,17 @@ int main(int argc, char* argv[])
         Run("cd '" + small + "' && find . -name 'f*' -print0 | xargs -0 sha256sum > small.sha256 && sync");
     };
 
+    // The check of every file a list names, each of which must match.
+    const auto checkList = [](const std::string& path, std::uint64_t files) {
+        return [path, files](CountingWindow& window) {
+            CLargeFile list;
+            list.Open(path, CFile::openReadExclusive);
+            ChecklistReport report;
+            if (list.CheckDigests(window.GetSafeHwnd(), report) != OP_SUCCESS || report.matched != files)
+                throw std::runtime_error("the check of " + path + " failed");
+            return window.progress;
+        };
+    };
     const auto copyLimit = [](const std::vector<std::string>& inputs, const std::string& output) {
         return [inputs, output](bool cold) { return CopyAtDiskSpeed(inputs, output, cold); };
     };
@@ -398,37 +409,18 @@ int main(int argc, char* argv[])
         digestRow("sha512 vs sha512sum", DigestAlgorithm::SHA512, "sha512sum"),
         {.name = "sha256 check list",
          .inputs = parts(listed),
-         .ours =
-             [&](CountingWindow& window) {
-                 CLargeFile list;
-                 list.Open(listedList, CFile::openReadExclusive);
-                 ChecklistReport report;
-                 if (list.CheckDigests(window.GetSafeHwnd(), report) != OP_SUCCESS || report.matched != partCount)
-                     throw std::runtime_error("the check of the list failed");
-                 return window.progress;
-             },
+         .ours = checkList(listedList, partCount),
          .theirs = "cd '" + listed + "' && sha256sum --quiet -c data.bin.sha256",
          .limit = hashLimit(DigestAlgorithm::SHA256, parts(listed)),
          .limitTarget = 0.90,
          .cleanUp = makeListed},
         {.name = "check small files",
          .inputs = smallFiles,
-         .ours =
-             [&](CountingWindow& window) {
-                 CLargeFile list;
-                 list.Open(smallList, CFile::openReadExclusive);
-                 ChecklistReport report;
-                 if (list.CheckDigests(window.GetSafeHwnd(), report) != OP_SUCCESS || report.matched != kSmallFiles)
-                     throw std::runtime_error("the check of the small files failed");
-                 return window.progress;
-             },
+         .ours = checkList(smallList, kSmallFiles),
          .theirs = "cd '" + small + "' && sha256sum --quiet -c small.sha256",
-         // One core hashing the same bytes, with nothing of the opening of 20,000 files in it.
-         .limit =
-             [&](bool cold) {
-                 const double hashing = Seconds([&] { HashOnOneCore(smallBytes, DigestAlgorithm::SHA256); });
-                 return cold ? std::max(hashing, Seconds([&] { ReadFromDisk(smallFiles); })) : hashing;
-             },
+         // One core hashing the same bytes, with nothing of the opening and
+         // reading of 20,000 files in it, warm or cold.
+         .limit = [&](bool) { return Seconds([&] { HashOnOneCore(smallBytes, DigestAlgorithm::SHA256); }); },
          .limitTarget = 0.20,
          .cleanUp = makeSmall,
          .bytes = smallBytes},

@@ -16,7 +16,7 @@ OperationResult CLargeFile::HashRest(CDigest& digest, ProgressMeter& progress, s
     // 1,363 MB/s, where direct reads came to 946, and a checked list of
     // such files at 1,301 instead of 1,010.
     StreamUncached();
-    BlockReader reader(*this);
+    BlockReader reader(*this, length > position ? length - position : 0);
     // Until a read brings nothing: a whole number of blocks takes one more read.
     for (;;) {
         const std::span<const std::byte> block = reader.Wait();

@@ -44,11 +44,13 @@ std::size_t ReadBlocks(CFile& file, std::byte* block, std::uint32_t blocks)
 // Everything the reading thread touches, kept alive by whichever of the
 // reader and the thread lets go of it last.
 struct BlockReader::Shared {
+    explicit Shared(std::uint32_t slots) : ring(slots) {}
+
     // The thread's own handle of the file.
     CFile file;
     // The caller's block in one slot, the blocks ahead in the others; step n
     // of the reading is in slot n % kSlots.
-    BlockBuffer ring{kSlots};
+    BlockBuffer ring;
     // Written by the reading thread before it counts the block as read.
     std::size_t counts[kSlots] = {};
     // The failure of the read of block failedStep, after which nothing more is
@@ -66,8 +68,11 @@ struct BlockReader::Shared {
     std::condition_variable changed;
 };
 
-BlockReader::BlockReader(CFile& file) : m_file(file), m_shared(std::make_shared<Shared>())
+BlockReader::BlockReader(CFile& file, std::uint64_t left)
+    : m_file(file), m_shared(std::make_shared<Shared>(left > TRANSFER_BLOCK_SIZE ? kSlots : 1))
 {
+    if (left <= TRANSFER_BLOCK_SIZE)
+        return;
     // Without a thread of its own, refused or with no handle to read
     // through, Wait reads each block itself.
     try {

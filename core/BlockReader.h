@@ -41,8 +41,11 @@ public:
     static constexpr std::uint32_t kBlocksPerRead = 4;
 
     // Starts reading the first blocks. The file must stay open, and
-    // untouched by the caller, until the reader is gone.
-    explicit BlockReader(CFile& file);
+    // untouched by the caller, until the reader is gone. Where it has no more
+    // than a block left, as measured, Wait reads it itself: a thread would
+    // only be waited for, and a check of 20,000 cached files of up to 32 KiB
+    // took 4.8-5.3 s with one each, 0.8 s without.
+    explicit BlockReader(CFile& file, std::uint64_t left = UINT64_MAX);
     // Stops the reading; a read in flight is left to end on its own.
     ~BlockReader();
     BlockReader(const BlockReader&) = delete;
