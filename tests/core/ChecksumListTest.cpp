@@ -23,6 +23,15 @@ std::string Show(const std::optional<ChecksumEntry>& entry)
     return std::string(NamesOf(entry->digest.algorithm).option) + " " + entry->digest.digits + " " + entry->name;
 }
 
+// Every line the reader gives, as "number name", or "number malformed".
+std::vector<std::string> Lines(ChecksumListReader& reader)
+{
+    std::vector<std::string> lines;
+    for (ChecksumListReader::Line line; reader.Next(line);)
+        lines.push_back(std::to_string(line.number) + " " + (line.entry ? line.entry->name : "malformed"));
+    return lines;
+}
+
 std::string Upper(std::string text)
 {
     for (char& c : text)
@@ -153,10 +162,7 @@ TEST(ChecksumListTest, TheReaderNumbersEveryLineAndPassesOverOnlyCommentsAndEmpt
     CFile file;
     ASSERT_TRUE(file.Open(dir / "list.sha256", CFile::openReadExclusive));
     ChecksumListReader reader(file);
-    std::vector<std::string> lines;
-    for (ChecksumListReader::Line line; reader.Next(line);)
-        lines.push_back(std::to_string(line.number) + " " + (line.entry ? line.entry->name : "malformed"));
-    EXPECT_EQ(lines, (std::vector<std::string>{"2 one", "3 malformed", "4 malformed", "6 malformed", "7 last"}));
+    EXPECT_EQ(Lines(reader), (std::vector<std::string>{"2 one", "3 malformed", "4 malformed", "6 malformed", "7 last"}));
 }
 
 TEST(ChecksumListTest, ListsAreReadAsTheyArePublished)
@@ -198,10 +204,7 @@ TEST(ChecksumListTest, ListsAreReadAsTheyArePublished)
         CFile file;
         ASSERT_TRUE(file.Open(dir / "list", CFile::openReadExclusive));
         ChecksumListReader reader(file);
-        std::vector<std::string> lines;
-        for (ChecksumListReader::Line line; reader.Next(line);)
-            lines.push_back(std::to_string(line.number) + " " + (line.entry ? line.entry->name : "malformed"));
-        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(Lines(reader), c.lines);
         EXPECT_EQ(reader.Signed(), c.listSigned);
         EXPECT_EQ(reader.OtherAlgorithmLines(), c.otherAlgorithm);
     }
