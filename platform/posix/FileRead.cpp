@@ -310,7 +310,7 @@ CFile::ReadRoute CFile::RouteRead(const void* buffer, std::size_t count, unsigne
         SetReadsDirect(false);
         return ReadRoute::Cached;
     }
-    if (m_streamsUncached && StreamFor(static_cast<std::uint64_t>(at), count, true))
+    if (m_streamsUncached && StreamFor(static_cast<std::uint64_t>(at), std::min(count, inFile), true, inFile < count))
         return ReadRoute::Streamed;
     const bool aligned = IsAligned(static_cast<std::uint64_t>(at)) && IsAligned(count)
                          && IsAligned(reinterpret_cast<std::uintptr_t>(buffer));
@@ -340,7 +340,7 @@ bool CFile::SetReadsDirect(bool direct)
 
 // The stream takes only steps of which no page was cached, and lets only
 // those go again: what another program had cached stays.
-bool CFile::StreamFor(std::uint64_t at, std::size_t count, bool start)
+bool CFile::StreamFor(std::uint64_t at, std::size_t count, bool start, bool last)
 {
     const bool started = at >= m_stream.forgotten && at < m_stream.checked;
     if (!started) {
@@ -350,7 +350,10 @@ bool CFile::StreamFor(std::uint64_t at, std::size_t count, bool start)
         m_stream.forgotten = m_stream.checked = at - at % PageSize();
     }
     const bool ended = m_stream.ended;
-    while (!m_stream.ended && m_stream.checked < at + count + kStreamAhead) {
+    // Past the end of the file nothing is read ahead: a check of 20,000
+    // small files asked for eight steps past the end of each.
+    const std::uint64_t ahead = last ? at + count : at + count + kStreamAhead;
+    while (!m_stream.ended && m_stream.checked < ahead) {
         if (CachedPageCount(m_fd, static_cast<off_t>(m_stream.checked), kStreamStep) != 0)
             m_stream.ended = true;
         else
