@@ -110,8 +110,12 @@ BlockReader::~BlockReader()
 std::span<const std::byte> BlockReader::Wait()
 {
     Shared& shared = *m_shared;
-    if (!m_threaded)
-        return {shared.ring.data(), ReadBlocks(m_file, shared.ring.data(), 1)};
+    // As the thread does, nothing is read past a short block: the file has ended.
+    if (!m_threaded) {
+        const std::size_t count = m_ended ? 0 : ReadBlocks(m_file, shared.ring.data(), 1);
+        m_ended = count < TRANSFER_BLOCK_SIZE;
+        return {shared.ring.data(), count};
+    }
     std::unique_lock lock(shared.mutex);
     assert(shared.waited < shared.requested);
     shared.changed.wait(lock, [&] { return shared.completed > shared.waited; });

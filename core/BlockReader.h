@@ -67,4 +67,6 @@ private:
     // Shared with the reading thread, when there is one.
     std::shared_ptr<Shared> m_shared;
     bool m_threaded = false;
+    // Without the thread: a read has come back short.
+    bool m_ended = false;
 };
