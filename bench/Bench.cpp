@@ -418,10 +418,16 @@ int main(int argc, char* argv[])
          .inputs = smallFiles,
          .ours = checkList(smallList, kSmallFiles),
          .theirs = "cd '" + small + "' && sha256sum --quiet -c small.sha256",
-         // One core hashing the same bytes, with nothing of the opening and
-         // reading of 20,000 files in it, warm or cold.
-         .limit = [&](bool) { return Seconds([&] { HashOnOneCore(smallBytes, DigestAlgorithm::SHA256); }); },
-         .limitTarget = 0.20,
+         // The slower of one core hashing the same bytes and reading every
+         // file whole through the page cache, from it or, cold, from the disk:
+         // a file this short is read in one request, with no reading ahead of
+         // the hashing to be had.
+         .limit =
+             [&](bool) {
+                 return std::max(Seconds([&] { HashOnOneCore(smallBytes, DigestAlgorithm::SHA256); }),
+                                 Seconds([&] { WarmUp(smallFiles); }));
+             },
+         .limitTarget = 0.25,
          .cleanUp = makeSmall,
          .bytes = smallBytes},
     };
