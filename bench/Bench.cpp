@@ -50,6 +50,8 @@ struct Operation {
     // The files a run of either side leaves written.
     std::function<std::vector<std::string>()> outputs = [] { return std::vector<std::string>(); };
     bool measuredCold = true;
+    // The bytes the work reads, when not the source's.
+    std::uint64_t bytes = 0;
 };
 
 // Per round: seconds of each side, and the megabytes each left in the page
@@ -272,6 +274,42 @@ int main(int argc, char* argv[])
         Run("cd '" + listed + "' && sha256sum data.bin.0* > data.bin.sha256 && sync data.bin.sha256");
     };
 
+    // Many small files, of 1 byte to 32 KiB, and the list sha256sum writes of them.
+    constexpr int kSmallFiles = 20000;
+    const std::string small = (dir / "small").string();
+    const std::string smallList = small + "/small.sha256";
+    std::vector<std::string> smallFiles;
+    std::uint64_t smallBytes = 0;
+    for (int k = 0; k < kSmallFiles; ++k) {
+        smallFiles.push_back(small + "/f" + std::to_string(k));
+        smallBytes += 1 + (static_cast<std::uint64_t>(k) * 7919) % (32 << 10);
+    }
+    const auto makeSmall = [&] {
+        if (fs::exists(smallList))
+            return;
+        fs::create_directories(small);
+        const std::string bytes(32 << 10, 's');
+        for (int k = 0; k < kSmallFiles; ++k) {
+            FILE* file = std::fopen(smallFiles[k].c_str(), "wb");
+            if (file == nullptr)
+                throw std::runtime_error("cannot write " + smallFiles[k]);
+            std::fwrite(bytes.data(), 1, 1 + (static_cast<std::size_t>(k) * 7919) % (32 << 10), file);
+            std::fclose(file);
+        }
+        Run("cd '" + small + "' && find . -name 'f*' -print0 | xargs -0 sha256sum > small.sha256 && sync");
+    };
+
+    // The check of every file a list names, each of which must match.
+    const auto checkList = [](const std::string& path, std::uint64_t files) {
+        return [path, files](CountingWindow& window) {
+            CLargeFile list;
+            list.Open(path, CFile::openReadExclusive);
+            ChecklistReport report;
+            if (list.CheckDigests(window.GetSafeHwnd(), report) != OP_SUCCESS || report.matched != files)
+                throw std::runtime_error("the check of " + path + " failed");
+            return window.progress;
+        };
+    };
     const auto copyLimit = [](const std::vector<std::string>& inputs, const std::string& output) {
         return [inputs, output](bool cold) { return CopyAtDiskSpeed(inputs, output, cold); };
     };
@@ -391,19 +429,27 @@ int main(int argc, char* argv[])
         digestRow("sha512 vs sha512sum", DigestAlgorithm::SHA512, "sha512sum"),
         {.name = "sha256 check list",
          .inputs = parts(listed),
-         .ours =
-             [&](CountingWindow& window) {
-                 CLargeFile list;
-                 list.Open(listedList, CFile::openReadExclusive);
-                 ChecklistReport report;
-                 if (list.CheckDigests(window.GetSafeHwnd(), report) != OP_SUCCESS || report.matched != partCount)
-                     throw std::runtime_error("the check of the list failed");
-                 return window.progress;
-             },
+         .ours = checkList(listedList, partCount),
          .theirs = "cd '" + listed + "' && sha256sum --quiet -c data.bin.sha256",
          .limit = hashLimit(DigestAlgorithm::SHA256, parts(listed)),
          .limitTarget = 0.90,
          .cleanUp = makeListed},
+        {.name = "check small files",
+         .inputs = smallFiles,
+         .ours = checkList(smallList, kSmallFiles),
+         .theirs = "cd '" + small + "' && sha256sum --quiet -c small.sha256",
+         // The slower of one core hashing the same bytes and reading every
+         // file whole through the page cache, from it or, cold, from the disk:
+         // a file this short is read in one request, with no reading ahead of
+         // the hashing to be had.
+         .limit =
+             [&](bool) {
+                 return std::max(Seconds([&] { HashOnOneCore(smallBytes, DigestAlgorithm::SHA256); }),
+                                 Seconds([&] { WarmUp(smallFiles); }));
+             },
+         .limitTarget = 0.25,
+         .cleanUp = makeSmall,
+         .bytes = smallBytes},
     };
 
     CheckEviction(source);
@@ -412,9 +458,10 @@ int main(int argc, char* argv[])
         if (!op.name.starts_with(options.only))
             continue;
         const Measured measured = Measure(op, options.rounds);
-        rows.push_back(Summarize(op, "warm", options.size, measured.warm, measured));
+        const std::uint64_t bytes = op.bytes != 0 ? op.bytes : options.size;
+        rows.push_back(Summarize(op, "warm", bytes, measured.warm, measured));
         if (op.measuredCold)
-            rows.push_back(Summarize(op, "cold", options.size, measured.cold, measured));
+            rows.push_back(Summarize(op, "cold", bytes, measured.cold, measured));
         std::fflush(stdout);
     }
 

@@ -138,8 +138,8 @@ void CChecksumDlg::OnStartChecksum()
         }
         inputs.strExpectedList = ShownPath(expected);
     } else {
-        // A checksum file with nothing to check it against is a list of files to check.
-        inputs.bCheckList = ChecksumListAlgorithm(path).has_value();
+        // A checksum list with nothing to check it against is a list of files to check.
+        inputs.bCheckList = true;
     }
     m_strFile = path;
     ClearOutcome();

@@ -16,7 +16,7 @@ OperationResult CLargeFile::HashRest(CDigest& digest, ProgressMeter& progress, s
     // 1,363 MB/s, where direct reads came to 946, and a checked list of
     // such files at 1,301 instead of 1,010.
     StreamUncached();
-    BlockReader reader(*this);
+    BlockReader reader(*this, length > position ? length - position : 0);
     // Until a read brings nothing: a whole number of blocks takes one more read.
     for (;;) {
         const std::span<const std::byte> block = reader.Wait();
@@ -123,7 +123,8 @@ OperationResult CLargeFile::CheckDigests(HWND hWnd, ChecklistReport& report)
         Seek(static_cast<std::int64_t>(listStart), begin);
         OperationScope operation(hWnd);
         ProgressMeter progress(hWnd, total);
-        for (ChecksumListReader reader(*this); reader.Next(line);) {
+        ChecksumListReader reader(*this);
+        while (reader.Next(line)) {
             if (!line.entry) {
                 Note(report, ChecklistReport::Malformed, line.number, {});
                 continue;
@@ -155,6 +156,8 @@ OperationResult CLargeFile::CheckDigests(HWND hWnd, ChecklistReport& report)
             else
                 ++report.matched;
         }
+        report.listSigned = reader.Signed();
+        report.otherAlgorithmLines = reader.OtherAlgorithmLines();
         return OP_SUCCESS;
     } catch (const CFileException& error) {
         return Fail(error);

@@ -21,7 +21,7 @@ bool OpenOrSay(CFile& file, const std::string& path)
 // Finds the line of the checksum file listPath for the file at path; says
 // why in a box and returns false when there is none.
 bool FindListedDigest(const std::string& listPath, const std::string& path, ExpectedDigest& expected,
-                      std::string& source)
+                      std::string& source, bool& listSigned)
 {
     CFile list;
     if (!OpenOrSay(list, listPath))
@@ -38,6 +38,7 @@ bool FindListedDigest(const std::string& listPath, const std::string& path, Expe
             }
             if (SamePathText(ListedPath(listPath, line.entry->name), path)) {
                 expected = line.entry->digest;
+                listSigned = reader.Signed();
                 source = FormatString(IDS_EXPECTED_FROM_LINE, static_cast<unsigned long long>(line.number), listPath);
                 return true;
             }
@@ -61,13 +62,13 @@ std::string CheckReport(const ChecklistReport& report)
     for (const ChecklistReport::Problem& problem : report.problems) {
         switch (problem.kind) {
         case ChecklistReport::Mismatch:
-            text += "\n" + FormatString(IDS_CHECK_MISMATCH, problem.name);
+            text += "\n" + FormatString(IDS_CHECK_MISMATCH, ShownListName(problem.name));
             break;
         case ChecklistReport::Missing:
-            text += "\n" + FormatString(IDS_CHECK_MISSING, problem.name);
+            text += "\n" + FormatString(IDS_CHECK_MISSING, ShownListName(problem.name));
             break;
         case ChecklistReport::Unreadable:
-            text += "\n" + FormatString(IDS_CHECK_UNREADABLE, problem.name);
+            text += "\n" + FormatString(IDS_CHECK_UNREADABLE, ShownListName(problem.name));
             break;
         case ChecklistReport::Malformed:
         case ChecklistReport::kKinds:
@@ -78,14 +79,26 @@ std::string CheckReport(const ChecklistReport& report)
     const std::uint64_t problems = std::accumulate(counts, counts + ChecklistReport::kKinds, std::uint64_t{0});
     if (problems > report.problems.size())
         text += "\n" + FormatString(IDS_CHECK_MORE, static_cast<unsigned long long>(problems - report.problems.size()));
+    if (report.otherAlgorithmLines != 0)
+        text += "\n" + FormatString(IDS_CHECK_OTHER_ALGORITHM, static_cast<unsigned long long>(report.otherAlgorithmLines));
+    if (report.listSigned)
+        text += "\n" + LoadString(IDS_LIST_SIGNATURE_NOT_CHECKED);
     return text;
 }
 
-unsigned CheckListThreadProc(const ChecksumJobInputs& inputs)
+// Whether the file, open at its start, is a checksum list by its name or its
+// lines; it is left at its start.
+bool IsChecksumList(CFile& file, const std::string& path)
 {
-    CLargeFile list;
-    if (!OpenOrSay(list, inputs.strFile))
-        return 1;
+    if (IsChecksumListName(path))
+        return true;
+    const bool list = HoldsChecksumLines(file);
+    file.Seek(0, CFile::begin);
+    return list;
+}
+
+unsigned CheckListThreadProc(CLargeFile& list, const ChecksumJobInputs& inputs)
+{
     ChecklistReport report;
     switch (list.CheckDigests(inputs.hWnd, report)) {
     case OP_SUCCESS: {
@@ -109,21 +122,27 @@ unsigned CheckListThreadProc(const ChecksumJobInputs& inputs)
 
 unsigned ChecksumThreadProc(const ChecksumJobInputs& inputs)
 {
-    if (inputs.bCheckList)
-        return CheckListThreadProc(inputs);
     constexpr bool kFromFile = true;
     constexpr bool kUpperCase = true;
     std::optional<ExpectedDigest> expected = inputs.expected;
     std::string source = LoadString(IDS_EXPECTED_TYPED);
+    bool listSigned = false;
     if (!inputs.strExpectedList.empty()) {
         expected.emplace();
-        if (!FindListedDigest(inputs.strExpectedList, inputs.strFile, *expected, source))
+        if (!FindListedDigest(inputs.strExpectedList, inputs.strFile, *expected, source, listSigned))
             return 1;
     }
     const DigestAlgorithm algorithm = expected ? expected->algorithm : inputs.algorithm;
     CLargeFile file;
     if (!OpenOrSay(file, inputs.strFile))
         return 1;
+    try {
+        if (inputs.bCheckList && IsChecksumList(file, inputs.strFile))
+            return CheckListThreadProc(file, inputs);
+    } catch (const CFileException& readError) {
+        ShowFileError(IDS_CHECKSUM_FAILED, readError, IDS_CAPTION_PROMPT);
+        return 1;
+    }
     char digest[2 * CDigest::kMaxDigestSize + 1] = {};
     if (file.CalculateDigest(inputs.hWnd, algorithm, inputs.strFile, kFromFile, kUpperCase, digest) != 0) {
         ChecksumOutcome outcome{algorithm, digest, {}};
@@ -133,6 +152,8 @@ unsigned ChecksumThreadProc(const ChecksumJobInputs& inputs)
             outcome.verdict = FormatString(verdict, std::string(NamesOf(algorithm).shown), source);
             text += "\n" + outcome.verdict;
         }
+        if (listSigned)
+            text += "\n" + LoadString(IDS_LIST_SIGNATURE_NOT_CHECKED);
         ShowMessage(text, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
         SendDigest(inputs.hWnd, &outcome);
         return 0;

@@ -18,7 +18,8 @@ struct ChecksumJobInputs {
     std::optional<ExpectedDigest> expected{};
     // Or the checksum file whose line for the file holds it; its line's algorithm is the one used.
     std::string strExpectedList{};
-    // The file is a checksum file: every file it names is checked against its line.
+    // Nothing is expected: when the file is a checksum list, by its name or
+    // by its lines, every file it names is checked against its line.
     bool bCheckList = false;
 };
 

@@ -44,11 +44,13 @@ std::size_t ReadBlocks(CFile& file, std::byte* block, std::uint32_t blocks)
 
 // Everything the reading thread touches; the reader outlives the thread.
 struct BlockReader::Shared {
+    explicit Shared(std::uint32_t slots) : ring(slots) {}
+
     // The thread's own handle of the file.
     CFile file;
     // The caller's block in one slot, the blocks ahead in the others; step n
     // of the reading is in slot n % kSlots.
-    BlockBuffer ring{kSlots};
+    BlockBuffer ring;
     // Written by the reading thread before it counts the block as read.
     std::size_t counts[kSlots] = {};
     // The failure of the read of block failedStep, after which nothing more is
@@ -64,8 +66,11 @@ struct BlockReader::Shared {
     std::condition_variable changed;
 };
 
-BlockReader::BlockReader(CFile& file) : m_file(file), m_shared(std::make_unique<Shared>())
+BlockReader::BlockReader(CFile& file, std::uint64_t left)
+    : m_file(file), m_shared(std::make_unique<Shared>(left > TRANSFER_BLOCK_SIZE ? kSlots : 1))
 {
+    if (left <= TRANSFER_BLOCK_SIZE)
+        return;
     // Without a thread of its own, refused or with no handle to read
     // through, Wait reads each block itself.
     try {
@@ -101,8 +106,12 @@ BlockReader::~BlockReader()
 std::span<const std::byte> BlockReader::Wait()
 {
     Shared& shared = *m_shared;
-    if (!m_thread.joinable())
-        return {shared.ring.data(), ReadBlocks(m_file, shared.ring.data(), 1)};
+    // As the thread does, nothing is read past a short block: the file has ended.
+    if (!m_thread.joinable()) {
+        const std::size_t count = m_ended ? 0 : ReadBlocks(m_file, shared.ring.data(), 1);
+        m_ended = count < TRANSFER_BLOCK_SIZE;
+        return {shared.ring.data(), count};
+    }
     std::unique_lock lock(shared.mutex);
     assert(shared.waited < shared.requested);
     shared.changed.wait(lock, [&] { return shared.completed > shared.waited; });

@@ -43,8 +43,11 @@ public:
     static constexpr std::uint32_t kBlocksPerRead = 4;
 
     // Starts reading the first blocks. The file must stay open, and
-    // untouched by the caller, until the reader is gone.
-    explicit BlockReader(CFile& file);
+    // untouched by the caller, until the reader is gone. Where it has no more
+    // than a block left, as measured, Wait reads it itself: a thread would
+    // only be waited for, and a check of 20,000 cached files of up to 32 KiB
+    // took 4.8-5.3 s with one each, 0.8 s without.
+    explicit BlockReader(CFile& file, std::uint64_t left = UINT64_MAX);
     // Stops the reading: waits for a read in flight to end, and closes the
     // thread's handle.
     ~BlockReader();
@@ -67,4 +70,6 @@ private:
     // Shared with the reading thread, when there is one.
     std::unique_ptr<Shared> m_shared;
     std::thread m_thread;
+    // Without the thread: a read has come back short.
+    bool m_ended = false;
 };

@@ -1,7 +1,9 @@
 // Digests as people are handed them: an algorithm's names, a digest typed or
 // pasted, and checksum files, line by line, in the forms the system tools
-// write: "HEX  name", "HEX *name" (a leading "\" when the name holds a
-// backslash or a line break, escaped), and "SHA256 (name) = HEX".
+// write and read back: "HEX  name", "HEX *name", "HEX name" (a leading "\"
+// when the name holds a backslash, a line break or a carriage return,
+// escaped), and "SHA256 (name) = HEX"; as published too, signed in clear
+// text, or in sections of one algorithm each.
 #pragma once
 
 #include "core/LineReader.h"
@@ -40,6 +42,9 @@ std::optional<DigestAlgorithm> FindDigestAlgorithm(std::string_view name);
 std::optional<DigestAlgorithm> AlgorithmOfDigits(std::size_t digits);
 // The algorithm a checksum file is for, by its name's extension; none for any other file.
 std::optional<DigestAlgorithm> ChecksumListAlgorithm(const std::string& path);
+// True for the names lists are published under: an extension above, SHA256SUMS
+// and its like, a name ending in CHECKSUM, and the extension .DIGESTS.
+bool IsChecksumListName(const std::string& path);
 
 std::string HexDigits(const unsigned char* bytes, std::size_t count, bool upperCase);
 
@@ -49,9 +54,11 @@ struct ExpectedDigest {
     std::string digits;
 };
 
-// A digest as a person gives it: the digits in either case, spaces anywhere
-// and a leading "algorithm:" ignored; its length names the algorithm. None
-// when the text is no digest.
+// A digest as a person gives it: the digits in either case, in groups or
+// whole, a leading "algorithm:" ignored, or a checksum line as the system
+// tools print it, a whole digest then its file's name; spaces, tabs and
+// no-break spaces alike. Its length names the algorithm. None when the text
+// is no digest of any algorithm.
 std::optional<ExpectedDigest> ParseExpectedDigest(std::string_view text);
 
 struct ChecksumEntry {
@@ -62,6 +69,17 @@ struct ChecksumEntry {
 
 // One line of a checksum file, without its line break; none when it does not parse.
 std::optional<ChecksumEntry> ParseChecksumLine(std::string_view line);
+
+// The line the system tools write for a file, line break included, which
+// they read back: a name holding a backslash, a line break or a carriage
+// return is escaped, and its line starts with a backslash.
+std::string ChecksumLine(std::string_view digits, std::string_view name);
+
+// A name a list gives, as a report shows it: one holding a control
+// character is escaped as the system tools escape it ("\\", "\n", "\r",
+// and "\t" or "\xHH" for the others) behind a leading backslash, so that no
+// name starts a line of its own.
+std::string ShownListName(std::string_view name);
 
 // Reads a checksum file one line at a time, in memory bounded by the longest
 // line it takes, whatever the file holds.
@@ -77,17 +95,42 @@ public:
         std::optional<ChecksumEntry> entry;
     };
 
-    // Reads file, open for reading, from where it stands.
-    explicit ChecksumListReader(CFile& file) : m_lines(file) {}
+    // Reads file, open for reading, from where it stands, at most limit bytes of it.
+    explicit ChecksumListReader(CFile& file, std::uint64_t limit = UINT64_MAX) : m_lines(file, limit) {}
 
-    // The next line, comments ("#" first) passed over; false at the end of
-    // the file. A carriage return before a line break is no part of the
-    // line, as sha256sum -c takes it. Throws the file's read errors.
+    // The next line, empty lines and comments ("#" first) passed over, and a
+    // byte-order mark before the first; false at the end of the file. A
+    // carriage return before a line break is no part of the line, as
+    // sha256sum -c takes it. Of a list signed in clear text, the signed
+    // lines; of a list in sections ("# SHA512 HASH" before its lines), those
+    // of the algorithms this program computes. Throws the file's read errors.
     bool Next(Line& line);
 
+    // Whether the lines so far were signed in clear text: their signature is not checked here.
+    bool Signed() const { return m_signed; }
+    // How many lines so far were passed over as of a section of an algorithm this program does not compute.
+    std::uint64_t OtherAlgorithmLines() const { return m_otherLines; }
+
 private:
+    enum class Part { Plain, SignedHeader, SignedText, Signature };
+    // Of any algorithm until a section names one; then of that one, or of one not computed here.
+    enum class Section { Any, Named, Other };
+
+    // Whether the line is passed over; a signed line is taken out of its dash escape.
+    bool PassOver(std::string_view& text, std::uint64_t number);
+
     LineReader m_lines;
+    Part m_part = Part::Plain;
+    bool m_signed = false;
+    Section m_section = Section::Any;
+    DigestAlgorithm m_sectionAlgorithm = DigestAlgorithm::MD5;
+    std::uint64_t m_otherLines = 0;
 };
+
+// Whether the file, open for reading from its start, is a checksum list by
+// its lines: the first that is not passed over parses. Reads at most a line's
+// length of it.
+bool HoldsChecksumLines(CFile& file);
 
 // Where a name a checksum file gives is: relative to the list's folder unless absolute.
 std::string ListedPath(const std::string& listPath, const std::string& name);

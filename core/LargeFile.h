@@ -57,6 +57,10 @@ struct ChecklistReport {
     std::uint64_t matched = 0;
     std::uint64_t counts[kKinds] = {};
     std::vector<Problem> problems;
+    // The list was signed in clear text; the signature was not checked.
+    bool listSigned = false;
+    // Lines passed over as of an algorithm this program does not compute.
+    std::uint64_t otherAlgorithmLines = 0;
 };
 
 class CLargeFile : public CFile {

@@ -10,9 +10,11 @@ bool LineReader::Fill()
     m_buffer.erase(0, m_at);
     m_at = 0;
     const std::size_t kept = m_buffer.size();
-    m_buffer.resize(kept + kMaxLine);
-    const std::size_t got = m_file.Read(m_buffer.data() + kept, kMaxLine);
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kMaxLine, m_left));
+    m_buffer.resize(kept + wanted);
+    const std::size_t got = wanted == 0 ? 0 : m_file.Read(m_buffer.data() + kept, wanted);
     m_buffer.resize(kept + got);
+    m_left -= got;
     m_ended = got == 0;
     return !m_ended;
 }

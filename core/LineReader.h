@@ -22,8 +22,9 @@ public:
         bool overlong = false;
     };
 
-    // Reads file, open for reading, from where it stands.
-    explicit LineReader(CFile& file) : m_file(file) {}
+    // Reads file, open for reading, from where it stands, at most limit
+    // bytes of it: a line cut there is the last.
+    explicit LineReader(CFile& file, std::uint64_t limit = UINT64_MAX) : m_file(file), m_left(limit) {}
 
     // The next line; false at the end of the file. Throws the file's read errors.
     bool Next(Line& line);
@@ -35,5 +36,6 @@ private:
     std::string m_buffer;
     std::size_t m_at = 0;
     bool m_ended = false;
+    std::uint64_t m_left;
     std::uint64_t m_number = 0;
 };

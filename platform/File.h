@@ -192,8 +192,9 @@ private:
     // Whether a read of count bytes from at goes through the stream: bytes
     // of which nothing was cached, read ahead by the system and let go of
     // behind the reading. Extends the stream the bytes are in, or, with
-    // start, starts one where they are.
-    bool StreamFor(std::uint64_t at, std::size_t count, bool start);
+    // start, starts one where they are; last, where they end the file, with
+    // no step past them checked.
+    bool StreamFor(std::uint64_t at, std::size_t count, bool start, bool last = false);
     // Lets the streamed pages before the file's position leave the page
     // cache, a whole step at a time.
     void ForgetStreamed();

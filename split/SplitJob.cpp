@@ -1,6 +1,7 @@
 #include "split/SplitJob.h"
 
 #include "core/Catalogue.h"
+#include "core/ChecksumList.h"
 #include "core/LargeFile.h"
 #include "core/SetSums.h"
 #include "platform/MessageBox.h"
@@ -31,10 +32,7 @@ private:
     // escaped, and its line starts with a backslash.
     void WriteLine(const std::string& digits, const std::string& name)
     {
-        std::string escaped;
-        for (const char c : name)
-            escaped += c == '\\' ? "\\\\" : c == '\n' ? "\\n" : std::string(1, c);
-        const std::string line = (escaped == name ? "" : "\\") + digits + "  " + escaped + "\n";
+        const std::string line = ChecksumLine(digits, name);
         m_list.Write(line.data(), line.size());
     }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -105,6 +106,17 @@ struct PageSpan {
     std::size_t pages;
 };
 
+// How many of count bytes from at the file holds: pages past its end are
+// never cached, and a file shorter than a read would otherwise never be found
+// cached. All of them where the length cannot be known.
+std::size_t BytesInFile(int fd, off_t at, std::size_t count)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return count;
+    return st.st_size <= at ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(count, static_cast<std::uint64_t>(st.st_size - at)));
+}
+
 // Whether the kernel says at once that every page of the range is cached.
 bool KnownCached(int fd, const PageSpan& span)
 {
@@ -159,7 +171,8 @@ std::size_t CFile::ReadFully(void* buffer, std::size_t count)
     std::size_t done = 0;
     if (ReadFromChunk(buffer, count, done))
         return done;
-    unsigned char cachedPages[kMaxCheckedPages];
+    // Pages past the end of the file when it was checked were not cached.
+    unsigned char cachedPages[kMaxCheckedPages] = {};
     const ReadRoute route = RouteRead(buffer, count, cachedPages);
     if (route == ReadRoute::Direct && FillChunk() && ReadFromChunk(buffer, count, done))
         return done;
@@ -287,16 +300,17 @@ CFile::ReadRoute CFile::RouteRead(const void* buffer, std::size_t count, unsigne
         && static_cast<std::uint64_t>(at) + count <= m_cachedRun.end)
         return ReadRoute::Cached;
     m_cachedRun = {};
-    if (at >= 0 && count <= kChunkBytes && KnownCached(m_fd, PageSpan(at, kChunkBytes))) {
+    const std::size_t inFile = at >= 0 ? BytesInFile(m_fd, at, std::max(count, kChunkBytes)) : 0;
+    if (at >= 0 && count <= kChunkBytes && KnownCached(m_fd, PageSpan(at, std::min(inFile, kChunkBytes)))) {
         SetReadsDirect(false);
         m_cachedRun = {static_cast<std::uint64_t>(at), static_cast<std::uint64_t>(at) + kChunkBytes};
         return ReadRoute::Cached;
     }
-    if (at < 0 || AllPagesCached(m_fd, at, count, cached)) {
+    if (at < 0 || AllPagesCached(m_fd, at, std::min(inFile, count), cached)) {
         SetReadsDirect(false);
         return ReadRoute::Cached;
     }
-    if (m_streamsUncached && StreamFor(static_cast<std::uint64_t>(at), count, true))
+    if (m_streamsUncached && StreamFor(static_cast<std::uint64_t>(at), std::min(count, inFile), true, inFile < count))
         return ReadRoute::Streamed;
     const bool aligned = IsAligned(static_cast<std::uint64_t>(at)) && IsAligned(count)
                          && IsAligned(reinterpret_cast<std::uintptr_t>(buffer));
@@ -326,7 +340,7 @@ bool CFile::SetReadsDirect(bool direct)
 
 // The stream takes only steps of which no page was cached, and lets only
 // those go again: what another program had cached stays.
-bool CFile::StreamFor(std::uint64_t at, std::size_t count, bool start)
+bool CFile::StreamFor(std::uint64_t at, std::size_t count, bool start, bool last)
 {
     const bool started = at >= m_stream.forgotten && at < m_stream.checked;
     if (!started) {
@@ -336,7 +350,10 @@ bool CFile::StreamFor(std::uint64_t at, std::size_t count, bool start)
         m_stream.forgotten = m_stream.checked = at - at % PageSize();
     }
     const bool ended = m_stream.ended;
-    while (!m_stream.ended && m_stream.checked < at + count + kStreamAhead) {
+    // Past the end of the file nothing is read ahead: a check of 20,000
+    // small files asked for eight steps past the end of each.
+    const std::uint64_t ahead = last ? at + count : at + count + kStreamAhead;
+    while (!m_stream.ended && m_stream.checked < ahead) {
         if (CachedPageCount(m_fd, static_cast<off_t>(m_stream.checked), kStreamStep) != 0)
             m_stream.ended = true;
         else

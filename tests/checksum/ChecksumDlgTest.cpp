@@ -328,4 +328,13 @@ TEST_F(ChecksumDialogTest, AChecksumFileGivesTheLineOfTheFileOrIsCheckedWhole)
     EXPECT_EQ(Run(dir / "sums.sha256"), InfoBox("2 of 2 files match.", "Prompt"));
     EXPECT_EQ(Verdict(), "2 of 2 files match.");
     EXPECT_EQ(Digest(), "");
+
+    // So is a list by the name it is published under, or by its lines.
+    for (const char* name : {"SHA256SUMS", "sums.txt"}) {
+        SCOPED_TRACE(name);
+        WriteFile(dir / name, ReadFile(dir / "sums.sha256"));
+        Renew();
+        EXPECT_EQ(Run(dir / name), InfoBox("2 of 2 files match.", "Prompt"));
+        EXPECT_EQ(Digest(), "");
+    }
 }

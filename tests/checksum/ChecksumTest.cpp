@@ -373,6 +373,8 @@ TEST(ChecksumJobTest, TheVerdictOnTheExpectedDigestIsSaidInWords)
     WriteFile(dir / "bad.sha256", other + "  abc\n");
     WriteFile(dir / "broken.sha256", other + "  other\nnonsense\n" + sha256 + "  abc\n");
     WriteFile(dir / "none.sha256", other + "  other\n");
+    WriteFile(dir / "CHECKSUM", "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\nSHA256 (abc) = " + sha256
+                                    + "\n-----BEGIN PGP SIGNATURE-----\n\nxyz\n-----END PGP SIGNATURE-----\n");
     const std::string typed = "(as typed or pasted)";
     const std::string good = "(from line 3 of " + (dir / "good.sha256") + ")";
     const struct {
@@ -400,6 +402,10 @@ TEST(ChecksumJobTest, TheVerdictOnTheExpectedDigestIsSaidInWords)
          "Line 2 of " + (dir / "broken.sha256") + " is not a checksum line.", ""},
         {"no line for the file", std::nullopt, dir / "none.sha256",
          "The checksum file " + (dir / "none.sha256") + " has no line for " + (dir / "abc") + ".", ""},
+        {"a line of a signed list", std::nullopt, dir / "CHECKSUM",
+         "Succeed in calculating the checksum!\nThe SHA-256 checksum matches the expected digest (from line 4 of "
+             + (dir / "CHECKSUM") + ").\nThe checksum file is signed; its signature was not checked (gpg --verify checks it).",
+         "The SHA-256 checksum matches the expected digest (from line 4 of " + (dir / "CHECKSUM") + ")."},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
@@ -439,4 +445,46 @@ TEST(ChecksumJobTest, AListIsCheckedFileByFileAndReportedInOneBox)
     EXPECT_EQ(window.verdict, "3 of 6 files match.");
     // One start, one progress bar over every file, one finish, then the outcome handed over.
     EXPECT_EQ(window.Protocol(), (std::vector<std::string>{"start", "33", "66", "100", "end", "end"}));
+}
+
+TEST(ChecksumJobTest, ListsAreCheckedAsTheyArePublished)
+{
+    TempDir dir;
+    WriteFile(dir / "abc", "abc");
+    WriteFile(dir / "empty", "");
+    const std::string md5 = "900150983cd24fb0d6963f7d28e17f72";
+    const std::string sha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    const std::string sha512 = "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+                               "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f";
+    const std::string signedNote = "\nThe checksum file is signed; its signature was not checked (gpg --verify checks it).";
+    const struct {
+        const char* name;
+        std::string content;
+        std::string box;
+    } kCases[] = {
+        {"SHA256SUMS", "\xEF\xBB\xBF" + sha256 + " abc\r\n\r\ne3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\tempty\r\n",
+         "2 of 2 files match."},
+        {"MD5SUMS", md5 + "  abc\n\n" + md5 + "  empty\n", "1 of 2 files match.\nDo NOT match: empty"},
+        {"disk-x86_64-CHECKSUM",
+         "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n# abc: 3 bytes\nSHA256 (abc) = " + sha256
+             + "\n-----BEGIN PGP SIGNATURE-----\n\niQIzBAEBCAAdFiEE\n-----END PGP SIGNATURE-----\n",
+         "1 of 1 files match." + signedNote},
+        {"abc.DIGESTS", "# BLAKE2B HASH\n" + sha512 + "  abc\n# SHA512 HASH\n" + sha512 + "  abc\n",
+         "1 of 1 files match.\nLines of an algorithm this program does not compute, not checked: 1."},
+        {"sums.txt", "SHA256 (abc) = " + sha256 + "\n", "1 of 1 files match."},
+        {"names.txt",
+         "\\" + md5 + "  new\\nDo NOT match: abc\n" + md5 + "  esc\x1B[2J\n" + md5 + "  tab\tx\n",
+         "0 of 3 files match.\nMissing: \\new\\nDo NOT match: abc\nMissing: \\esc\\x1B[2J\nMissing: \\tab\\tx"},
+        // Any other file is hashed, as always.
+        {"notes.txt", "not a checksum line\n" + sha256 + "  abc\n", "Succeed in calculating the checksum!"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir / c.name, c.content);
+        const JobRun run = RunChecksumJob({dir / c.name, 0, DigestAlgorithm::MD5, std::nullopt, "", true});
+        ASSERT_EQ(run.boxes.size(), 1u);
+        EXPECT_EQ(run.boxes[0].text, c.box);
+        EXPECT_EQ(run.verdict, c.box.starts_with("Succeed") ? "" : c.box.substr(0, c.box.find('\n')));
+        EXPECT_EQ(run.digest.empty(), !c.box.starts_with("Succeed"));
+    }
 }

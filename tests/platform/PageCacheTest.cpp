@@ -1,5 +1,6 @@
 // What the operations leave in the page cache: what was cached before stays,
 // what they read that was not, and what they wrote once it is flushed, do not.
+#include "core/ChecksumList.h"
 #include "core/LargeFile.h"
 #include "split/SplitNames.h"
 #include "tests/support/TestSupport.h"
@@ -285,6 +286,40 @@ TEST(PageCacheTest, AnOperationLeavesThePageCacheAsItFoundIt)
             }
         }
     }
+}
+
+TEST(PageCacheTest, CachedFilesOfAListAreReadFromTheCacheToTheirEnds)
+{
+    // Shorter than a read, and ending part way into one.
+    constexpr std::size_t kLengths[] = {1, 4095, 4096, 5000, kBlock - 1, kBlock + 1000, kLength};
+    TempDir dir;
+    std::string list;
+    for (const std::size_t length : kLengths) {
+        const std::string name = "f" + std::to_string(length);
+        const std::string bytes = RandomBytes(length, static_cast<std::uint32_t>(length));
+        WriteFile(dir / name, bytes);
+        CacheRange(dir / name, 0, length);
+        CDigest digest(DigestAlgorithm::SHA256);
+        unsigned char value[CDigest::kMaxDigestSize];
+        ASSERT_TRUE(digest.Update(bytes.data(), bytes.size()) && digest.Final(value));
+        list += ChecksumLine(HexDigits(value, digest.Size(), false), name);
+    }
+    WriteFile(dir / "list.sha256", list);
+    std::vector<std::string> before;
+    for (const std::size_t length : kLengths)
+        before.push_back(CachedRanges(dir / ("f" + std::to_string(length))));
+    ResetFileCalls();
+    CLargeFile file;
+    ASSERT_TRUE(file.Open(dir / "list.sha256", CFile::openReadExclusive));
+    RecordingWindow window;
+    ChecklistReport report;
+    ASSERT_EQ(file.CheckDigests(window.GetSafeHwnd(), report), OP_SUCCESS);
+    EXPECT_EQ(report.matched, std::size(kLengths));
+    EXPECT_EQ(FileCallCount(FileCall::DirectRead), 0) << "no cached file is read past the cache";
+    std::vector<std::string> after;
+    for (const std::size_t length : kLengths)
+        after.push_back(CachedRanges(dir / ("f" + std::to_string(length))));
+    EXPECT_EQ(after, before);
 }
 
 TEST(PageCacheTest, AReadThatCannotGoPastTheCacheGoesThroughIt)

@@ -315,3 +315,29 @@ TEST(SplitJobTest, RunsOnAWorkerThreadAndItsPartsJoinBackWithCat)
     EXPECT_EQ(Shell("cd '" + dir.path().string() + "' && cat out/src.0* | cmp -s - src"), 0);
 #endif
 }
+
+#ifndef _WIN32
+TEST(SplitJobTest, TheChecksumFileHasNamesEscapedAsSha256sumReadsThemBack)
+{
+    const std::string digits = "84d89877f0d4041efb6bf91a16f0248f2fd573e6af05c19f96bedb9f882f7882";
+    const struct {
+        std::string name;
+        std::string lastLine;
+    } kCases[] = {
+        {"back\\slash", "\\" + digits + "  back\\\\slash\n"},
+        {"new\nline", "\\" + digits + "  new\\nline\n"},
+        {"ends\r", "\\" + digits + "  ends\\r\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteFile(dir / c.name, "0123456789");
+        ScriptedBoxes boxes;
+        RecordingWindow window;
+        ASSERT_EQ(SplitThreadProc({dir / c.name, dir.path().string(), 4, window.GetSafeHwnd(), true}), 0u);
+        const std::string list = ReadFile(dir / (c.name + ".sha256"));
+        EXPECT_TRUE(list.ends_with(c.lastLine)) << list;
+        EXPECT_EQ(Shell("cd '" + dir.path().string() + "' && sha256sum --strict --quiet -c *.sha256"), 0);
+    }
+}
+#endif
