@@ -44,5 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (text.find('\n') == std::string_view::npos)
         if (const std::optional<ChecksumEntry> entry = ParseChecksumLine(text))
             CheckEntry(*entry);
+    // The input as a file's name: the line the program writes for it reads
+    // back as the same bytes, and the report shows it on one line.
+    const std::string name(text);
+    if (!name.empty()) {
+        const std::string written = ChecksumLine(std::string(64, 'a'), name);
+        fuzz::Require(written.ends_with('\n'), "a written line ends with its line break");
+        const std::optional<ChecksumEntry> read = ParseChecksumLine(std::string_view(written).substr(0, written.size() - 1));
+        fuzz::Require(read && read->name == name && read->digest.digits == std::string(64, 'a'),
+                      "a name written into a list reads back as itself");
+        const std::string shown = ShownListName(name);
+        fuzz::Require(shown.find_first_of("\n\r") == std::string::npos, "a name shown in a report takes one line");
+    }
     return 0;
 }
