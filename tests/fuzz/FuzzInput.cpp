@@ -19,14 +19,18 @@ std::string ScratchPath(const std::string& name)
     return folder / name;
 }
 
-void OpenWith(CFile& file, const std::string& name, const std::uint8_t* data, std::size_t size)
+std::string WriteScratch(const std::string& name, const std::uint8_t* data, std::size_t size)
 {
     const std::string path = ScratchPath(name);
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        Require(out.good(), "the scratch file is written");
-    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    Require(out.good(), "the scratch file is written");
+    return path;
+}
+
+void OpenWith(CFile& file, const std::string& name, const std::uint8_t* data, std::size_t size)
+{
+    const std::string path = WriteScratch(name, data, size);
     CFileException error;
     Require(file.Open(path, CFile::openReadExclusive, &error), "the scratch file opens");
 }

@@ -19,6 +19,9 @@ std::string_view Text(const std::uint8_t* data, std::size_t size);
 // call and removed at its exit.
 std::string ScratchPath(const std::string& name);
 
+// Writes the bytes to name in the scratch folder; returns its path.
+std::string WriteScratch(const std::string& name, const std::uint8_t* data, std::size_t size);
+
 // Writes the bytes to name in the scratch folder, and opens the file as the
 // program opens every list it reads.
 void OpenWith(CFile& file, const std::string& name, const std::uint8_t* data, std::size_t size);
