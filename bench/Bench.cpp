@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +33,11 @@ namespace {
 constexpr std::uint64_t kPartSize = 100ull << 20;
 // Every row must reach its peer: ours over theirs, the median of the rounds.
 constexpr double kPeerTarget = 1.0;
+// A checked join of a set of 9,999 parts, besides its peer, is set against
+// the same join without the list: it may start copying a second later, no
+// more (reading the list and finding each part's line in it).
+constexpr const char* kManyRow = "join 9999 checked";
+constexpr double kManyAllowance = 1.0;
 
 struct Operation {
     std::string name;
@@ -310,6 +316,36 @@ int main(int argc, char* argv[])
             return window.progress;
         };
     };
+
+    // The source in 9,999 parts (with a small --size, as many as parts of
+    // at least a byte make), with the checksum file the split writes of
+    // them: a set that a lookup per part and line would take minutes over.
+    constexpr std::uint64_t kManyParts = 9999;
+    const std::string many = (dir / "many").string();
+    const std::uint64_t manyPartSize = (options.size + kManyParts - 1) / kManyParts;
+    const std::vector<std::string> manyParts = [&] {
+        std::vector<std::string> paths;
+        for (std::uint32_t k = 1; k <= (options.size + manyPartSize - 1) / manyPartSize; ++k)
+            paths.push_back(PartPath(many + "/data.bin", k));
+        return paths;
+    }();
+    const std::string manyList = many + "/data.bin.sha256";
+    // Joined where the list names the whole file, for sha256sum -c to check it too.
+    const std::string manyJoined = many + "/data.bin";
+    const auto makeMany = [&] {
+        fs::remove(manyJoined);
+        if (fs::exists(manyList))
+            return;
+        fs::create_directories(many);
+        CountingWindow window;
+        SplitThreadProc({source, many, manyPartSize, window.GetSafeHwnd(), true});
+    };
+    const auto joinMany = [&](CountingWindow& window) {
+        if (JoinThreadProc({manyParts, manyJoined, window.GetSafeHwnd()}) != 0)
+            throw std::runtime_error("the checked join of many parts failed");
+        return window.progress;
+    };
+
     const auto copyLimit = [](const std::vector<std::string>& inputs, const std::string& output) {
         return [inputs, output](bool cold) { return CopyAtDiskSpeed(inputs, output, cold); };
     };
@@ -406,6 +442,16 @@ int main(int argc, char* argv[])
                  }
              },
          .outputs = [&] { return std::vector{joined}; }},
+        // Against cat of the parts and sha256sum -c of the list, which reads every part again and the joined file.
+        {.name = kManyRow,
+         .inputs = manyParts,
+         .ours = joinMany,
+         .theirs = "cd '" + many + "' && cat data.bin.[0-9]* > data.bin && sha256sum --quiet -c data.bin.sha256 && sync "
+                   "data.bin",
+         .limit = copyLimit(manyParts, manyJoined),
+         .limitTarget = 0.85,
+         .cleanUp = makeMany,
+         .outputs = [&] { return std::vector{manyJoined}; }},
         {.name = "compare",
          .inputs = {source, copy},
          .ours =
@@ -454,11 +500,36 @@ int main(int argc, char* argv[])
 
     CheckEviction(source);
     std::vector<Row> rows;
+    // The warm seconds of the checked join of many parts, and of the same
+    // job with the list moved aside (an unchecked join), in turn: before
+    // the first byte, and in all.
+    struct JoinTimes {
+        std::vector<double> toFirstByte;
+        std::vector<double> whole;
+    } manyChecked, manyUnchecked;
     for (const Operation& op : operations) {
         if (!op.name.starts_with(options.only))
             continue;
         const Measured measured = Measure(op, options.rounds);
         const std::uint64_t bytes = op.bytes != 0 ? op.bytes : options.size;
+        if (op.name == kManyRow) {
+            for (int round = 0; round < options.rounds; ++round) {
+                for (const bool checked : {true, false}) {
+                    makeMany();
+                    if (!checked)
+                        fs::rename(manyList, manyList + ".aside");
+                    Prepare(manyParts, false);
+                    CountingWindow window;
+                    const auto start = std::chrono::steady_clock::now();
+                    JoinTimes& times = checked ? manyChecked : manyUnchecked;
+                    times.whole.push_back(Seconds([&] { joinMany(window); }));
+                    times.toFirstByte.push_back(std::chrono::duration<double>(*window.started - start).count());
+                    if (!checked)
+                        fs::rename(manyList + ".aside", manyList);
+                }
+            }
+            fs::remove(manyJoined);
+        }
         rows.push_back(Summarize(op, "warm", bytes, measured.warm, measured));
         if (op.measuredCold)
             rows.push_back(Summarize(op, "cold", bytes, measured.cold, measured));
@@ -493,6 +564,15 @@ int main(int argc, char* argv[])
         if (row.copyLimitMBs > 0)
             std::printf("%-19s %-5s the copy alone at its limit: %.0f MB/s, ours %.2f of it\n", row.name.c_str(),
                         row.mode, row.copyLimitMBs, row.oursMBs / row.copyLimitMBs);
+    if (!manyChecked.whole.empty()) {
+        const double checked = Median(manyChecked.toFirstByte);
+        const double unchecked = Median(manyUnchecked.toFirstByte);
+        std::printf("%-20s %zu parts, warm, checked and without the list: first byte after %.2f s and %.2f s, "
+                    "%+.2f s (target: at most %+.2f s); joined in %.2f s and %.2f s\n",
+                    kManyRow, manyParts.size(), checked, unchecked, checked - unchecked, kManyAllowance,
+                    Median(manyChecked.whole), Median(manyUnchecked.whole));
+        worst = std::min(worst, (unchecked + kManyAllowance) / checked);
+    }
     const DialogResult dialog = options.only.empty() || options.only == "dialog"
                                     ? MeasureDialogSplit(argv[0], source, (dir / "ours").string(), options.rounds)
                                     : DialogResult{};

@@ -655,10 +655,12 @@ void Run(const std::string& command)
         throw std::runtime_error("failed: " + command);
 }
 
-LRESULT CountingWindow::WindowProc(UINT message, WPARAM, LPARAM)
+LRESULT CountingWindow::WindowProc(UINT message, WPARAM, LPARAM lParam)
 {
     if (message == WM_OPERATION_PROGRESS)
         ++progress;
+    if (message == WM_OPERATION_STATE && lParam == 1 && !started)
+        started = std::chrono::steady_clock::now();
     return 0;
 }
 

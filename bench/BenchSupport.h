@@ -5,9 +5,11 @@
 #include "platform/Digest.h"
 #include "platform/Messages.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,12 +103,15 @@ Spread SpreadOf(const std::vector<double>& values);
 // Runs a shell command; a failure ends the benchmark.
 void Run(const std::string& command);
 
-// Counts the progress messages an operation sends.
+// Counts the progress messages an operation sends, and notes when it
+// started copying.
 class CountingWindow : public CMessageTarget {
 public:
     CountingWindow() { CreateHandle(); }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     int progress = 0;
+    // When the first operation sent to it said it had started; none until then.
+    std::optional<std::chrono::steady_clock::time_point> started;
 };
 
 struct DialogResult {

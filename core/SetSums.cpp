@@ -233,14 +233,21 @@ void SetSums::Copied(const void* bytes, std::size_t count)
 bool SetSums::Ended(std::size_t index)
 {
     Summing& s = *m_summing;
+    assert(index == m_ended);
+    (void)index;
     s.Give({});
-    std::string digits;
-    {
-        const auto lock = s.WaitFor([&] { return !s.partDigits.empty(); });
-        digits = std::move(s.partDigits.front());
-        s.partDigits.pop_front();
+    ++m_ended;
+    while (m_summed + m_lag < m_ended) {
+        std::string digits;
+        {
+            const auto lock = s.WaitFor([&] { return !s.partDigits.empty(); });
+            digits = std::move(s.partDigits.front());
+            s.partDigits.pop_front();
+        }
+        if (!PartSummed(m_summed++, digits))
+            return false;
     }
-    return PartSummed(index, digits);
+    return true;
 }
 
 std::string SetSums::WholeDigits()

@@ -45,7 +45,8 @@ public:
 
     void* Buffer(void* own) override;
     void Copied(const void* bytes, std::size_t count) override;
-    // Waits for the part's sum, then hands its digits to PartSummed.
+    // Waits for the sum of every part ended but the last lag ones (see
+    // SetLag), in order, and hands each one's digits to PartSummed.
     bool Ended(std::size_t index) override;
 
     std::uint64_t WholeLength() const { return m_length; }
@@ -57,10 +58,22 @@ protected:
     // operation as the watcher's Ended does.
     virtual bool PartSummed(std::size_t index, const std::string& digits) = 0;
 
+    // How many of the parts ended last Ended leaves to be summed while the
+    // next is copied: 0 (the default) waits for each part's own sum before
+    // the copy goes on; 1 lets the copy go on into the next part, and hands
+    // a part's digits on at the end of the part after it, so that a set of
+    // many small parts does not wait at each for the other thread. 0 again
+    // at the last part hands on every part's digits.
+    void SetLag(std::size_t parts) { m_lag = parts; }
+
 private:
     struct Summing;
     void StopThreads();
 
     std::unique_ptr<Summing> m_summing;
     std::uint64_t m_length = 0;
+    std::size_t m_lag = 0;
+    // Parts ended, and parts whose digits went to PartSummed.
+    std::size_t m_ended = 0;
+    std::size_t m_summed = 0;
 };

@@ -57,17 +57,36 @@ std::optional<PartSiblings> FindPartSiblings(const std::string& path)
         checks.reset();
     // The whole file a checksum file names, or the parts' name without the
     // number; a join under a name where anything is, a dangling link
-    // included, would write over it or through it.
-    const std::string& destination = checks && checks->whole ? checks->whole->path : base;
-    if (FreeForNewFile(destination))
+    // included, would write over it or through it. A name from a list that
+    // starts with a point (.bash_login, .profile) would be read by other
+    // programs in the folder: such a name the person may type, but it is
+    // not offered.
+    const bool fromList = checks && checks->whole;
+    const std::string& destination = fromList ? checks->whole->path : base;
+    if (FreeForNewFile(destination) && !(fromList && PathFindFileName(destination).starts_with('.')))
         siblings.destination = destination;
-    if (checks && !checks->parts.empty()) {
-        siblings.checksumList = checks->listPath;
-        for (const ListedFile& part : checks->parts)
-            siblings.parts.push_back(part.path);
-        for (const ListedFile* part : checks->missing)
-            siblings.missing.push_back(part->path);
-        return siblings;
+    // A checksum file with a line for the whole file says which parts the
+    // set has, unless it was written before one of them that is there. One
+    // without (an .sfv, a list cut short) may leave parts out, and one older
+    // than a part was not made of it: the parts are then found by their
+    // names, and the join checks what the list covers.
+    if (checks && checks->whole && !checks->parts.empty()) {
+        bool older = false;
+        std::vector<std::string> missing;
+        for (const ListedFile& part : checks->parts) {
+            const PathEntry entry = EntryAt(part.path);
+            if (entry.kind != PathEntry::File)
+                missing.push_back(part.path);
+            else
+                older = older || entry.modified > checks->listModified;
+        }
+        if (!older) {
+            siblings.checksumList = checks->listPath;
+            for (const ListedFile& part : checks->parts)
+                siblings.parts.push_back(part.path);
+            siblings.missing = std::move(missing);
+            return siblings;
+        }
     }
     // Only what one split can have written: every part the size of the first
     // but the last, which is no larger. Parts left from an earlier split into

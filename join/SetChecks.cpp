@@ -4,25 +4,48 @@
 #include "core/Crc32.h"
 #include "core/CrcLists.h"
 #include "join/PartSiblings.h"
+#include "platform/FileSystemPath.h"
 #include "platform/Path.h"
 #include "split/SplitNames.h"
+
+#include <string_view>
 
 namespace {
 
 constexpr const char* kListExtensions[] = {".sha256", ".sha512", ".sha1", ".md5", ".sfv", ".crc"};
 
-bool IsRegularFile(const std::string& path)
+// The name without a leading "./" (as find . writes names): the same file
+// for sha256sum -c, and so the same entry.
+std::string_view WithoutDotFolder(std::string_view name)
 {
-    return EntryAt(path).kind == PathEntry::File;
+    const auto isSeparator = [](char c) { return PATH_SEPARATORS.find(c) != std::string_view::npos; };
+    while (name.size() > 2 && name[0] == '.' && isSeparator(name[1])) {
+        name.remove_prefix(2);
+        while (!name.empty() && isSeparator(name.front()))
+            name.remove_prefix(1);
+    }
+    return name;
+}
+
+// A second line for a file the list has named before is passed over when it
+// gives the same digits, and refused when it gives others.
+void NamedAgain(SetChecks& checks, const ListedFile& earlier, const ListedFile& file)
+{
+    if (earlier.digits != file.digits || earlier.size != file.size)
+        checks.badLine = file.line;
 }
 
 // A list entry's place in the set: a part of it, its whole file, or neither.
-void Place(SetChecks& checks, const std::string& base, ListedFile file, const std::string& name)
+void Place(SetChecks& checks, const std::string& base, ListedFile file, const std::string& listed)
 {
+    const std::string name(WithoutDotFolder(listed));
     const std::string baseName = PathFindFileName(base);
     if (name == baseName) {
         file.path = base;
-        checks.whole = std::move(file);
+        if (checks.whole)
+            NamedAgain(checks, *checks.whole, file);
+        else
+            checks.whole = std::move(file);
         return;
     }
     const std::optional<PartName> part = ParsePartName(name);
@@ -30,7 +53,11 @@ void Place(SetChecks& checks, const std::string& base, ListedFile file, const st
     if (!part || part->base != baseName)
         return;
     file.path = ListedPath(checks.listPath, name);
-    checks.parts.push_back(std::move(file));
+    const auto [at, added] = checks.partIndex.emplace(PathKey(file.path), checks.parts.size());
+    if (added)
+        checks.parts.push_back(std::move(file));
+    else
+        NamedAgain(checks, checks.parts[at->second], file);
 }
 
 void ReadDigestList(SetChecks& checks, const std::string& base, CFile& file)
@@ -54,6 +81,8 @@ void ReadCrcList(SetChecks& checks, const std::string& base, CFile& file, bool s
         ListedFile listed{"", CrcDigits(entry.crc), entry.size, entry.line};
         if (sfv) {
             Place(checks, base, std::move(listed), entry.name);
+            if (checks.badLine != 0)
+                break;
             continue;
         }
         // The file other file managers join into: a name of its own, in the parts' folder.
@@ -69,11 +98,22 @@ void ReadCrcList(SetChecks& checks, const std::string& base, CFile& file, bool s
 
 } // namespace
 
+std::filesystem::path PathKey(const std::string& path)
+{
+    return FileSystemPath(path).lexically_normal();
+}
+
+const ListedFile* SetChecks::PartAt(const std::string& path) const
+{
+    const auto found = partIndex.find(PathKey(path));
+    return found == partIndex.end() ? nullptr : &parts[found->second];
+}
+
 std::optional<SetChecks> FindSetChecks(const std::string& base)
 {
     for (const std::string extension : kListExtensions) {
         const std::string listPath = base + extension;
-        if (!IsRegularFile(listPath))
+        if (EntryAt(listPath).kind != PathEntry::File)
             continue;
         CFile file;
         CFileException error;
@@ -81,14 +121,12 @@ std::optional<SetChecks> FindSetChecks(const std::string& base)
             throw error;
         SetChecks checks;
         checks.listPath = listPath;
+        checks.listModified = EntryAt(listPath).modified;
         checks.algorithm = ChecksumListAlgorithm(listPath);
         if (checks.algorithm)
             ReadDigestList(checks, base, file);
         else
             ReadCrcList(checks, base, file, extension == ".sfv");
-        for (const ListedFile& part : checks.parts)
-            if (!IsRegularFile(part.path))
-                checks.missing.push_back(&part);
         return checks;
     }
     return std::nullopt;

@@ -6,8 +6,10 @@
 #include "platform/Digest.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // A file of the set as the checksum file gives it.
@@ -22,9 +24,18 @@ struct ListedFile {
     std::uint64_t line = 0;
 };
 
+// Paths as keys, the same for every spelling SamePathText takes as one.
+struct PathKeyHash {
+    std::size_t operator()(const std::filesystem::path& path) const { return std::filesystem::hash_value(path); }
+};
+using PathKeys = std::unordered_map<std::filesystem::path, std::size_t, PathKeyHash>;
+
+// The key of a path: its normal form, "." and ".." resolved.
+std::filesystem::path PathKey(const std::string& path);
+
 struct SetChecks {
     SetChecks() = default;
-    // missing points into parts.
+    // partIndex points into parts.
     SetChecks(const SetChecks&) = delete;
     SetChecks& operator=(const SetChecks&) = delete;
     SetChecks(SetChecks&&) = default;
@@ -33,17 +44,26 @@ struct SetChecks {
     std::string listPath;
     // None for CRC-32.
     std::optional<DigestAlgorithm> algorithm;
-    // The parts of the set it names, in its order.
+    // When the list was last written, as PathEntry gives it.
+    std::int64_t listModified = 0;
+    // The parts of the set it names, in its order, each once: "./name" and
+    // "name" are one entry, as for sha256sum -c, and a second line for a part
+    // is dropped when it gives the same digits.
     std::vector<ListedFile> parts;
+    // The place of each of parts by the key of its path.
+    PathKeys partIndex;
     std::optional<ListedFile> whole;
-    // Those of parts that are not there, as files to read.
-    std::vector<const ListedFile*> missing;
-    // A line that does not parse, or that names a whole file that is no bare
-    // name in the parts' folder; 0 when there is none.
+    // A line that does not parse, that names a whole file that is no bare
+    // name in the parts' folder, or that names a file of the set again with
+    // other digits; 0 when there is none.
     std::uint64_t badLine = 0;
+
+    // The part whose line names the file at path, however the path is written; none.
+    const ListedFile* PartAt(const std::string& path) const;
 };
 
 // The checksum file of the set whose parts are named base.0001 (or base.001)
 // on, when one lies beside them: base.sha256, .sha512, .sha1, .md5, .sfv or
-// .crc, the first there. Throws the list's read errors.
+// .crc, the first there. Throws the list's read errors. Whether the parts it
+// names are there is left to the caller, who may have looked already.
 std::optional<SetChecks> FindSetChecks(const std::string& base);

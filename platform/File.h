@@ -251,3 +251,9 @@ bool GetFileIdentity(const std::string& path, FileIdentity& identity);
 // fails. Asks stop before each file (and each step of a long one): false,
 // with the rest not known to be stored, when it says so.
 bool FlushFiles(const std::vector<std::string>& paths, const StopRequest& stop = {});
+
+// Gives the closed file at from the name to, in place of any file there, in
+// one step: no moment without a file at to, and never half of either. The
+// new name is on stable storage when it returns. Throws a write error that
+// names to.
+void RenameOver(const std::string& from, const std::string& to);

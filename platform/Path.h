@@ -35,6 +35,9 @@ bool IsFolder(const std::string& path);
 struct PathEntry {
     enum Kind { Missing, File, Folder, Other } kind = Missing;
     std::uint64_t size = 0;
+    // When its content last changed, in the system's own units: only for
+    // telling which of two files was written later.
+    std::int64_t modified = 0;
 };
 PathEntry EntryAt(const std::string& path);
 

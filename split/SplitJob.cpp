@@ -5,6 +5,7 @@
 #include "core/LargeFile.h"
 #include "core/SetSums.h"
 #include "platform/MessageBox.h"
+#include "platform/Path.h"
 #include "split/SplitNames.h"
 
 #include <optional>
@@ -12,8 +13,7 @@
 namespace {
 
 // Writes the checksum file a line at a time: a part's once it is whole, the
-// whole file's once the split has succeeded. A split that stops leaves lines
-// only for the parts it finished.
+// whole file's once the split has succeeded.
 class ChecksumWriter : public SetSums {
 public:
     ChecksumWriter(CFile& list, const std::string& basePath) : SetSums(DigestAlgorithm::SHA256), m_list(list), m_base(basePath) {}
@@ -115,27 +115,48 @@ unsigned SplitThreadProc(const SplitJobInputs& inputs)
         return 1;
     }
 
-    // Emptied before the first part is written: no list from an earlier
-    // split vouches for parts this one is writing.
+    // The list is written under a name no join takes (NAME.sha256.partial)
+    // and given its own only once the split has succeeded: a split that
+    // stops leaves nothing a join could take for the list of its parts. A
+    // list an earlier split left under that name is emptied before the first
+    // part is written: it vouches for none of the parts this one writes.
+    const std::string listPath = basePath + ".sha256";
+    const std::string partialPath = listPath + ".partial";
+    // Opened emptied, and not the source, or false once the person is told why not.
+    const auto openEmptied = [&](CFile& file, const std::string& path) {
+        CFileException error;
+        if (!file.Open(path, CFile::openCreateExclusive | CFile::modeNoTruncate, &error)) {
+            ShowFileError(IDS_CREATE_FAILED, error);
+            return false;
+        }
+        try {
+            if (file.GetIdentity() == source.GetIdentity()) {
+                ShowFileError(IDS_CREATE_FAILED, CFileException::SameFile(path, inputs.strInputFile));
+                return false;
+            }
+            file.SetLength(0);
+        } catch (const CFileException& listError) {
+            ShowFileError(listError);
+            return false;
+        }
+        return true;
+    };
     CFile list;
     std::optional<ChecksumWriter> writer;
     if (inputs.bWriteChecksums) {
-        const std::string listPath = basePath + ".sha256";
-        CFileException error;
-        if (!list.Open(listPath, CFile::openCreateExclusive | CFile::modeNoTruncate, &error)) {
-            ShowFileError(IDS_CREATE_FAILED, error);
-            return 1;
-        }
-        try {
-            if (list.GetIdentity() == source.GetIdentity()) {
-                ShowFileError(IDS_CREATE_FAILED, CFileException::SameFile(listPath, inputs.strInputFile));
+        if (EntryAt(listPath).kind != PathEntry::Missing) {
+            CFile earlier;
+            if (!openEmptied(earlier, listPath))
+                return 1;
+            try {
+                earlier.Close();
+            } catch (const CFileException& error) {
+                ShowFileError(error);
                 return 1;
             }
-            list.SetLength(0);
-        } catch (const CFileException& listError) {
-            ShowFileError(listError);
-            return 1;
         }
+        if (!openEmptied(list, partialPath))
+            return 1;
         writer.emplace(list, basePath);
         source.m_pCopyWatcher = &*writer;
     }
@@ -146,12 +167,14 @@ unsigned SplitThreadProc(const SplitJobInputs& inputs)
     // The source stays open, and locked, until the result box is dismissed.
     switch (result) {
     case OP_SUCCESS:
-        // The list is on the disk with the parts before the split is said to have succeeded.
+        // The list is on the disk with the parts, under its own name, before
+        // the split is said to have succeeded.
         if (writer) {
             try {
                 writer->Finish();
                 list.Flush();
                 list.Close();
+                RenameOver(partialPath, listPath);
             } catch (const CFileException& error) {
                 ShowFileError(error);
                 return 1;

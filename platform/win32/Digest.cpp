@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -29,11 +30,26 @@ bool Succeeded(NTSTATUS status)
     return status >= 0;
 }
 
+// The algorithm's provider. Opening one is slow (the system finds, loads and
+// readies it), and a join of 9,999 checked parts makes a hash object for
+// each: every algorithm's provider is opened once, when first asked for, and
+// kept for the program's life. Hash objects of one provider may be made and
+// used on any thread. None while the system gives none.
+BCRYPT_ALG_HANDLE Provider(DigestAlgorithm algorithm)
+{
+    static std::mutex mutex;
+    static BCRYPT_ALG_HANDLE providers[4] = {};
+    const std::lock_guard lock(mutex);
+    BCRYPT_ALG_HANDLE& provider = providers[static_cast<int>(algorithm)];
+    if (provider == nullptr && !Succeeded(::BCryptOpenAlgorithmProvider(&provider, CngName(algorithm), nullptr, 0)))
+        provider = nullptr;
+    return provider;
+}
+
 } // namespace
 
-// The algorithm's provider and one hash object; both are given back on every way out.
+// One hash object, given back on every way out.
 struct CDigest::State {
-    BCRYPT_ALG_HANDLE provider = nullptr;
     BCRYPT_HASH_HANDLE hash = nullptr;
 
     State() = default;
@@ -43,20 +59,17 @@ struct CDigest::State {
     {
         if (hash != nullptr)
             ::BCryptDestroyHash(hash);
-        if (provider != nullptr)
-            ::BCryptCloseAlgorithmProvider(provider, 0);
     }
 };
 
 CDigest::CDigest(DigestAlgorithm algorithm) : m_algorithm(algorithm)
 {
     auto state = std::make_unique<State>();
-    if (!Succeeded(::BCryptOpenAlgorithmProvider(&state->provider, CngName(algorithm), nullptr, 0))) {
-        state->provider = nullptr;
+    const BCRYPT_ALG_HANDLE provider = Provider(algorithm);
+    if (provider == nullptr)
         return;
-    }
     // The system keeps the hash object's memory itself.
-    if (!Succeeded(::BCryptCreateHash(state->provider, &state->hash, nullptr, 0, nullptr, 0, 0))) {
+    if (!Succeeded(::BCryptCreateHash(provider, &state->hash, nullptr, 0, nullptr, 0, 0))) {
         state->hash = nullptr;
         return;
     }

@@ -46,11 +46,14 @@ PathEntry EntryAt(const std::string& path)
     ::CloseHandle(handle);
     if (!known)
         return {};
+    // In 100 ns since 1601.
+    const auto modified = static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32)
+                                                    | info.ftLastWriteTime.dwLowDateTime);
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return {PathEntry::Folder};
+        return {PathEntry::Folder, 0, modified};
     if (type != FILE_TYPE_DISK)
-        return {PathEntry::Other};
-    return {PathEntry::File, (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow};
+        return {PathEntry::Other, 0, modified};
+    return {PathEntry::File, (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow, modified};
 }
 
 bool AnythingAt(const std::string& path)

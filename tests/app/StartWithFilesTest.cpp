@@ -83,8 +83,11 @@ class StartWithFilesTest : public UiTest {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"a.bin", "b.bin", "m.avi.0001", "m.avi.0002", "m.avi.0003", "n.avi", "n.avi.0001"})
+        for (const char* name : {"a.bin", "b.bin", "m.avi.0001", "m.avi.0002", "m.avi.0003", "n.avi", "n.avi.0001",
+                                 "p.001", "p.002"})
             WriteFile(dir / name, name);
+        // Another file manager's list of the set p.001, p.002, naming a file that would be hidden.
+        WriteFile(dir / "p.crc", "filename=.bash_login\nsize=10\ncrc32=00000000\n");
     }
 
     TempDir dir;
@@ -119,6 +122,10 @@ TEST_F(StartWithFilesTest, EachOptionOpensItsDialogFilledAsItsChoosersFillIt)
          {{IDC_JOIN_DESTINATION, dir / "m.avi"}}, {IDC_JOIN_DST_FILE, IDC_JOIN_START}},
         {"join, one part whose joined name is taken", {"--join", dir / "n.avi.0001"}, "Join - Quorvane Partwright",
          [&] { return FilledByChoosers<CJoinDlg>({{IDC_JOIN_SELECT_FILES, {dir / "n.avi.0001"}}}); },
+         {{IDC_JOIN_DESTINATION, ""}}, {IDC_JOIN_DST_FILE}},
+        {"join, one part whose list names a hidden file to join into", {"--join", dir / "p.002"},
+         "Join - Quorvane Partwright",
+         [&] { return FilledByChoosers<CJoinDlg>({{IDC_JOIN_SELECT_FILES, {dir / "p.001", dir / "p.002"}}}); },
          {{IDC_JOIN_DESTINATION, ""}}, {IDC_JOIN_DST_FILE}},
         {"join, the files given", {"--join", dir / "b.bin", dir / "a.bin"}, "Join - Quorvane Partwright",
          [&] { return FilledByChoosers<CJoinDlg>({{IDC_JOIN_SELECT_FILES, {dir / "b.bin", dir / "a.bin"}}}); },
