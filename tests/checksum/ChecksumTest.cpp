@@ -457,6 +457,13 @@ TEST(ChecksumJobTest, ListsAreCheckedAsTheyArePublished)
     const std::string sha512 = "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
                                "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f";
     const std::string signedNote = "\nThe checksum file is signed; its signature was not checked (gpg --verify checks it).";
+    // Windows allows no control character in a name: such a name cannot be looked at, and is not
+    // known to be missing.
+#ifdef _WIN32
+    const std::string absent = "Could not be read: ";
+#else
+    const std::string absent = "Missing: ";
+#endif
     const struct {
         const char* name;
         std::string content;
@@ -474,7 +481,8 @@ TEST(ChecksumJobTest, ListsAreCheckedAsTheyArePublished)
         {"sums.txt", "SHA256 (abc) = " + sha256 + "\n", "1 of 1 files match."},
         {"names.txt",
          "\\" + md5 + "  new\\nDo NOT match: abc\n" + md5 + "  esc\x1B[2J\n" + md5 + "  tab\tx\n",
-         "0 of 3 files match.\nMissing: \\new\\nDo NOT match: abc\nMissing: \\esc\\x1B[2J\nMissing: \\tab\\tx"},
+         "0 of 3 files match.\n" + absent + "\\new\\nDo NOT match: abc\n" + absent + "\\esc\\x1B[2J\n" + absent
+             + "\\tab\\tx"},
         // Any other file is hashed, as always.
         {"notes.txt", "not a checksum line\n" + sha256 + "  abc\n", "Succeed in calculating the checksum!"},
     };
