@@ -1,9 +1,9 @@
 #include "join/PartSiblings.h"
 
+#include "core/PartNames.h"
 #include "join/SetChecks.h"
 #include "platform/File.h"
 #include "platform/Path.h"
-#include "split/SplitNames.h"
 
 #include <algorithm>
 #include <cctype>
