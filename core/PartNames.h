@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Part numbers are written with at least this many digits, zero-padded.
@@ -25,3 +26,15 @@ std::string PartPath(const std::string& basePath, std::uint32_t k, int digits = 
 
 // The text after the last separator, or the whole path when it has none.
 std::string PathFindFileName(const std::string& path);
+
+struct PartName {
+    // The path without the point and the number: the file the parts join into.
+    std::string base;
+    std::uint32_t number = 0;
+    // Of the number as written: 4, or 3.
+    int width = 0;
+};
+
+// What a part's name says, when path ends in a part number (a point and four
+// digits, 0001 to 9999, or three, 001 to 999) after a name.
+std::optional<PartName> ParsePartName(const std::string& path);
