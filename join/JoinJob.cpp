@@ -2,13 +2,13 @@
 
 #include "core/Catalogue.h"
 #include "core/LargeFile.h"
+#include "core/PartNames.h"
 #include "core/Room.h"
 #include "core/SetSums.h"
 #include "join/PartSiblings.h"
 #include "join/SetChecks.h"
 #include "platform/MessageBox.h"
 #include "platform/Path.h"
-#include "split/SplitNames.h"
 
 #include <algorithm>
 

@@ -1,12 +1,10 @@
 #include "join/PartSiblings.h"
 
+#include "core/PartNames.h"
 #include "join/SetChecks.h"
 #include "platform/File.h"
 #include "platform/Path.h"
-#include "split/SplitNames.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
 
 namespace {
@@ -20,25 +18,6 @@ std::optional<std::uint64_t> PartSize(const std::string& path)
 }
 
 } // namespace
-
-std::optional<PartName> ParsePartName(const std::string& path)
-{
-    // Four digits, as this program numbers parts, or three, as most others do.
-    const std::size_t point = path.find_last_of('.');
-    if (point == std::string::npos)
-        return std::nullopt;
-    const std::string digits = path.substr(point + 1);
-    const int width = static_cast<int>(digits.size());
-    if ((width != PART_NUMBER_DIGITS && width != SHORT_PART_NUMBER_DIGITS)
-        || !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
-        return std::nullopt;
-    const auto number = static_cast<std::uint32_t>(std::stoul(digits));
-    const std::string base = path.substr(0, point);
-    // A name that is only the number ("/folder/.0001") names no file to join into.
-    if (number == 0 || base.empty() || PATH_SEPARATORS.find(base.back()) != std::string_view::npos)
-        return std::nullopt;
-    return PartName{base, number, width};
-}
 
 std::optional<PartSiblings> FindPartSiblings(const std::string& path)
 {

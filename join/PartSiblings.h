@@ -1,7 +1,8 @@
 // The parts a split wrote, found from any one of them.
 #pragma once
 
-#include <cstdint>
+#include "core/PartNames.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,18 +20,6 @@ struct PartSiblings {
     // The parts it names that are not there.
     std::vector<std::string> missing;
 };
-
-struct PartName {
-    // The path without the point and the number: the file the parts join into.
-    std::string base;
-    std::uint32_t number = 0;
-    // Of the number as written: 4, or 3.
-    int width = 0;
-};
-
-// What a part's name says, when path ends in a part number (a point and four
-// digits, 0001 to 9999, or three, 001 to 999) after a name.
-std::optional<PartName> ParsePartName(const std::string& path);
 
 // When path ends in a part number (a point and four digits, 0001 to 9999, or
 // three, 001 to 999), the parts of the same name and width beside it, and the

@@ -3,10 +3,10 @@
 #include "core/ChecksumList.h"
 #include "core/Crc32.h"
 #include "core/CrcLists.h"
+#include "core/PartNames.h"
 #include "join/PartSiblings.h"
 #include "platform/FileSystemPath.h"
 #include "platform/Path.h"
-#include "split/SplitNames.h"
 
 #include <string_view>
 

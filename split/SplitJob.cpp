@@ -3,6 +3,7 @@
 #include "core/Catalogue.h"
 #include "core/ChecksumList.h"
 #include "core/LargeFile.h"
+#include "core/PartNames.h"
 #include "core/SetSums.h"
 #include "platform/MessageBox.h"
 #include "platform/Path.h"

@@ -1,25 +1,12 @@
-// How split parts are named and counted.
+// How a split counts and sizes its parts, and where it writes them.
 #pragma once
 
+#include "core/PartNames.h"
 #include "core/Room.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
-
-// Part numbers are written with at least this many digits, zero-padded.
-constexpr int PART_NUMBER_DIGITS = 4;
-// Most other splitters number their parts with three: movie.avi.001.
-constexpr int SHORT_PART_NUMBER_DIGITS = 3;
-
-// The largest part number that many digits can write: 9999 for four.
-constexpr std::uint64_t MaxPartNumber(int digits)
-{
-    std::uint64_t limit = 0;
-    for (int digit = 0; digit < digits; ++digit)
-        limit = limit * 10 + 9;
-    return limit;
-}
 
 constexpr std::uint64_t MAX_SPLIT_PARTS = MaxPartNumber(PART_NUMBER_DIGITS);
 
@@ -64,14 +51,8 @@ struct SizeInUnit {
 // number of the field's type can show them.
 std::optional<SizeInUnit> ShowSizeInUnit(std::uint64_t bytes, int unit);
 
-// basePath, a point, and k zero-padded to digits: movie.avi.0001.
-std::string PartPath(const std::string& basePath, std::uint32_t k, int digits = PART_NUMBER_DIGITS);
-
 // The output directory with one separator before the input file's own name.
 std::string SplitBasePath(const std::string& outputDir, const std::string& inputFile);
-
-// The text after the last separator, or the whole path when it has none.
-std::string PathFindFileName(const std::string& path);
 
 // The parts a split of length bytes into parts of partSize writes, and the
 // parts of those names an earlier split left, which it empties.

@@ -1,3 +1,4 @@
+#include "core/PartNames.h"
 #include "core/Room.h"
 #include "join/JoinJob.h"
 #include "platform/FileFaults.h"

@@ -5,11 +5,11 @@
 #include "checksum/ChecksumJob.h"
 #include "compare/CompareJob.h"
 #include "core/BlockReader.h"
+#include "core/PartNames.h"
 #include "core/Protocol.h"
 #include "join/JoinJob.h"
 #include "platform/FileFaults.h"
 #include "split/SplitJob.h"
-#include "split/SplitNames.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 
 #include "checksum/ChecksumJob.h"
 #include "compare/CompareJob.h"
+#include "core/PartNames.h"
 #include "join/JoinJob.h"
 #include "split/SplitJob.h"
-#include "split/SplitNames.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

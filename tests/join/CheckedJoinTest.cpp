@@ -1,9 +1,9 @@
 #include "core/ChecksumList.h"
+#include "core/PartNames.h"
 #include "core/Protocol.h"
 #include "join/JoinJob.h"
 #include "join/PartSiblings.h"
 #include "split/SplitJob.h"
-#include "split/SplitNames.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
+#include "core/PartNames.h"
 #include "join/PartSiblings.h"
-#include "split/SplitNames.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

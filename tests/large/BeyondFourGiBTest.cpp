@@ -3,11 +3,11 @@
 
 #include "checksum/ChecksumJob.h"
 #include "compare/CompareJob.h"
+#include "core/PartNames.h"
 #include "core/Protocol.h"
 #include "join/JoinJob.h"
 #include "split/SplitJob.h"
 #include "platform/Digest.h"
-#include "split/SplitNames.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

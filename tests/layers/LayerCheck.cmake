@@ -1,7 +1,10 @@
 # Fails when a file includes a header of a folder above its own. The folders,
-# top first; the operations share a level and may include one another.
+# top first; the operations share a level and may include one another, but
+# for the pairs apart: in "a:b", a includes nothing of b.
 #   cmake -DROOT=<source tree> -P LayerCheck.cmake
+cmake_minimum_required(VERSION 3.25)
 set(levels app split,join,compare,checksum operationdlg core platform res)
+set(apart join:split)
 
 set(level 0)
 foreach(folders IN LISTS levels)
@@ -21,10 +24,16 @@ foreach(folders IN LISTS levels)
             file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
             foreach(line IN LISTS includes)
                 string(REGEX REPLACE "^[^\"]*\"([^\"/]+)/.*$" "\\1" target "${line}")
+                set(why "")
                 if(DEFINED level_of_${target} AND level_of_${target} LESS level_of_${folder})
+                    set(why "a folder above it")
+                elseif("${folder}:${target}" IN_LIST apart)
+                    set(why "a folder it stays apart from")
+                endif()
+                if(why)
                     file(RELATIVE_PATH name "${ROOT}" "${file}")
                     string(STRIP "${line}" line)
-                    list(APPEND wrong "${name} (${folder}) includes a folder above it: ${line}")
+                    list(APPEND wrong "${name} (${folder}) includes ${why}: ${line}")
                 endif()
             endforeach()
         endforeach()

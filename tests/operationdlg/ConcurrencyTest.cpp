@@ -4,11 +4,11 @@
 #include "app/PartwrightDlg.h"
 #include "checksum/ChecksumDlg.h"
 #include "compare/CompareDlg.h"
+#include "core/PartNames.h"
 #include "core/Protocol.h"
 #include "join/JoinDlg.h"
 #include "platform/Shell.h"
 #include "split/SplitDlg.h"
-#include "split/SplitNames.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiSupport.h"
 

@@ -2,7 +2,7 @@
 // what they read that was not, and what they wrote once it is flushed, do not.
 #include "core/ChecksumList.h"
 #include "core/LargeFile.h"
-#include "split/SplitNames.h"
+#include "core/PartNames.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

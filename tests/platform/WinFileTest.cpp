@@ -4,6 +4,7 @@
 
 #include "checksum/ChecksumJob.h"
 #include "compare/CompareJob.h"
+#include "core/PartNames.h"
 #include "core/Protocol.h"
 #include "join/JoinJob.h"
 #include "join/PartSiblings.h"
@@ -12,7 +13,6 @@
 #include "platform/win32/Unicode.h"
 #include "platform/win32/Windows.h"
 #include "split/SplitJob.h"
-#include "split/SplitNames.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

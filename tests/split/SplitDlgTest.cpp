@@ -1,6 +1,6 @@
+#include "core/PartNames.h"
 #include "core/Protocol.h"
 #include "split/SplitDlg.h"
-#include "split/SplitNames.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiSupport.h"
 

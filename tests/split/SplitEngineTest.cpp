@@ -1,5 +1,5 @@
 #include "core/LargeFile.h"
-#include "split/SplitNames.h"
+#include "core/PartNames.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

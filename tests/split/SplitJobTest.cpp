@@ -1,3 +1,4 @@
+#include "core/PartNames.h"
 #include "core/Protocol.h"
 #include "split/SplitJob.h"
 #include "split/SplitNames.h"
