@@ -140,7 +140,8 @@ std::string FormatString(int id, const Args&... args)
     return detail::FormatPrintf(LoadString(id).c_str(), detail::PrintfArgument(args)...);
 }
 
-// Shows a catalogue text in a box with no owner window; returns IDOK or IDCANCEL.
+// Shows a catalogue text in a box with no owner window; returns IDOK or
+// IDCANCEL, or for MB_YESNO IDYES or IDNO.
 int ShowMessage(const std::string& text, int captionId, unsigned flags);
 int ShowMessage(int textId, int captionId, unsigned flags);
 
