@@ -202,10 +202,8 @@ bool ChooseSaveFile(CDialog* owner, const std::string& title, const std::string&
 {
     // No question of the chooser's own before a file is replaced: the program asks.
     const std::vector<std::string> paths = RunFileChooser(owner, title, filter, OFN_PATHMUSTEXIST, true, path);
-    if (paths.empty())
-        return false;
-    path = paths.front();
-    return true;
+    path = paths.empty() ? std::string() : paths.front();
+    return !paths.empty();
 }
 
 void CopyToClipboard(const std::string& text)
