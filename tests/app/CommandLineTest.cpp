@@ -106,7 +106,7 @@ TEST_F(CommandLineTest, WrongArgumentsSayWhatWasWrongThenTheOptions)
         {"two options", {"--split", "--checksum", "@a"}, "--checksum: give one option, before the files."},
         {"an option after a file", {"@a", "--split"}, "--split: give one option, before the files."},
         {"split with two", {"--split", "@a", "@b"}, "--split takes one file, or none."},
-        {"checksum with two", {"--checksum", "@a", "@b"}, "--checksum takes one file, or none."},
+        {"checksum with a missing one of several", {"--checksum", "@a", "@nothing"}, "There is no file @nothing"},
         {"compare with one", {"--compare", "@a"}, "--compare takes two files, or none."},
         {"compare with three", {"--compare", "@a", "@b", "@m.0001"}, "--compare takes two files, or none."},
         {"help with a file", {"--help", "@a"}, "--help takes no files."},

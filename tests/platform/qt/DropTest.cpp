@@ -13,6 +13,7 @@
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QUrl>
@@ -152,8 +153,8 @@ TEST_F(DropTest, ADropIsTakenAsTheChoosersConfirmedChoice)
             for (const int id : c.enabledBefore)
                 dialog->EnableDlgItem(id, true);
             // A digest beside the file is another file's once a new one is taken.
-            if (auto* digest = Control<QLineEdit>(*dialog, IDC_CHECKSUM_DIGEST))
-                digest->setText("0123456789ABCDEF0123456789ABCDEF");
+            if (auto* digest = Control<QPlainTextEdit>(*dialog, IDC_CHECKSUM_DIGEST))
+                digest->setPlainText("0123456789ABCDEF0123456789ABCDEF");
             const std::vector<std::string> before = Looks(*dialog);
             if (dropped) {
                 const Drag drag = DragOnto(Control(*dialog, c.field), *Files(c.paths));
@@ -168,8 +169,8 @@ TEST_F(DropTest, ADropIsTakenAsTheChoosersConfirmedChoice)
             if (!c.taken.empty()) {
                 EXPECT_EQ(dialog->GetDlgItemText(c.field), c.taken);
             }
-            if (auto* digest = Control<QLineEdit>(*dialog, IDC_CHECKSUM_DIGEST)) {
-                EXPECT_EQ(digest->text(), "");
+            if (auto* digest = Control<QPlainTextEdit>(*dialog, IDC_CHECKSUM_DIGEST)) {
+                EXPECT_EQ(digest->toPlainText(), "");
             }
             dialog->EndDialog(IDCANCEL);
         }
