@@ -1,0 +1,124 @@
+// The Checksum dialog with several files and folders: the list it writes
+// where the person says, its check back, the report saved, and the digest
+// copied.
+#include "checksum/ChecksumDlg.h"
+#include "core/Protocol.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QTest>
+
+#include <filesystem>
+
+using namespace testing_support;
+
+namespace {
+
+class ChecksumListDialogTest : public DialogTest<CChecksumDlg> {
+protected:
+    // Chooses the algorithm with the keys, as a person does: MD5 is first, then SHA-1, SHA-256, SHA-512.
+    void ChooseAlgorithm(int downs)
+    {
+        auto* algorithms = Control<QComboBox>(dialog, IDC_CHECKSUM_ALGORITHM);
+        algorithms->setFocus();
+        for (int i = 0; i < downs; ++i)
+            QTest::keyClick(algorithms, Qt::Key_Down);
+    }
+
+    // Starts with the field as it is; the save chooser, when it opens, is
+    // answered with the name it offers (said in offered) or, given one, with that.
+    void StartSaving(std::string* offered, const std::string& chosen = {})
+    {
+        OnChooserSoon([offered, chosen](QFileDialog* chooser) {
+            if (offered != nullptr && !chooser->selectedFiles().isEmpty())
+                *offered = chooser->selectedFiles().first().toStdString();
+            if (!chosen.empty())
+                chooser->selectFile(QString::fromStdString(chosen));
+            static_cast<QDialog*>(chooser)->accept();
+        });
+        ClickButton(dialog, IDC_CHECKSUM_START);
+    }
+
+    // The job's last box, answered; the dialog back at rest.
+    SeenBox Finish()
+    {
+        const SeenBox box = AnswerBox(QMessageBox::Ok);
+        EXPECT_TRUE(WaitFor([&] { return dialog.IsDlgItemEnabled(IDC_CHECKSUM_START); }));
+        QCoreApplication::processEvents();
+        return box;
+    }
+
+    // Whatever a run left in the folder under the list's two names.
+    std::string Left(const std::string& list) const
+    {
+        return (Exists(list) ? ReadFile(list) : std::string("(none)")) + " / "
+             + (Exists(list + ".partial") ? "partial left" : "no partial");
+    }
+
+    int VerifiedBySha256sum(const std::string& folder, const std::string& list) const
+    {
+        return Shell("cd '" + folder + "' && sha256sum --strict --quiet -c '" + list + "'");
+    }
+};
+
+constexpr const char* kAbcSha512 = "DDAF35A193617ABACC417349AE20413112E6FA4E89A97EA20A9EEEE64B55D39A"
+                                   "2192992A274FC1A836BA3C23A3FEEBBD454D4423643CE80E2A9AC94FA54CA49F";
+
+} // namespace
+
+TEST_F(ChecksumListDialogTest, AFolderOrSeveralFilesAreWrittenIntoTheListSha256sumChecks)
+{
+    MakeFolder(dir / "photos");
+    MakeFolder(dir / "photos/2026");
+    WriteFile(dir / "photos/a.jpg", "first");
+    WriteFile(dir / "photos/2026/b c.jpg", RandomBytes(3 * TRANSFER_BLOCK_SIZE));
+    std::filesystem::create_symlink("a.jpg", dir / "photos/link.jpg");
+    WriteFile(dir / "notes.txt", "notes");
+    WriteFile(dir / "todo.txt", "todo");
+    const struct {
+        const char* label;
+        std::vector<std::string> chosen;
+        std::string field;
+        std::string offered;
+        std::string folder;
+        std::string box;
+    } kCases[] = {
+        {"a folder: its list inside it, named after it", {}, dir / "photos", dir / "photos/photos.sha256",
+         dir / "photos",
+         "2 files were written into the checksum list " + (dir / "photos/photos.sha256")
+             + ".\nSkipped, not regular files (links and the like): 1."},
+        {"several files: in their folder", {dir / "notes.txt", dir / "todo.txt"},
+         "2 files: " + (dir / "notes.txt") + ", " + (dir / "todo.txt"), dir / "checksums.sha256",
+         dir.path().string(), "2 files were written into the checksum list " + (dir / "checksums.sha256") + "."},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        Renew();
+        if (c.chosen.empty()) {
+            dialog.SetDlgItemText(IDC_CHECKSUM_FILE, c.field);
+            dialog.EnableDlgItem(IDC_CHECKSUM_START, true);
+        } else {
+            ChooseSoon(c.chosen);
+            ClickButton(dialog, IDC_CHECKSUM_BROWSE);
+        }
+        EXPECT_EQ(dialog.GetDlgItemText(IDC_CHECKSUM_FILE), c.field);
+        ChooseAlgorithm(2);
+        std::string offered;
+        StartSaving(&offered);
+        EXPECT_EQ(Finish(), InfoBox(c.box, "Prompt"));
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(VerifiedBySha256sum(c.folder, c.offered), 0) << ReadFile(c.offered);
+        EXPECT_FALSE(Exists(c.offered + ".partial"));
+        EXPECT_EQ(dialog.GetDlgItemText(IDC_CHECKSUM_VERDICT), c.box.substr(0, c.box.find('\n')));
+        EXPECT_TRUE(dialog.IsDlgItemEnabled(IDC_CHECKSUM_SAVE_REPORT));
+        EXPECT_FALSE(dialog.IsDlgItemVisible(IDC_CHECKSUM_FILE_PROGRESS));
+    }
+}
