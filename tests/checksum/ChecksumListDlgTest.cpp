@@ -15,8 +15,11 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 using namespace testing_support;
 
@@ -33,18 +36,20 @@ protected:
             QTest::keyClick(algorithms, Qt::Key_Down);
     }
 
-    // Starts with the field as it is; the save chooser, when it opens, is
-    // answered with the name it offers (said in offered) or, given one, with that.
-    void StartSaving(std::string* offered, const std::string& chosen = {})
+    // Clicks the button; the save chooser it opens is answered with the name
+    // it offers (said in offered) or, given one, with that; then comes next.
+    void Saving(int button, std::string* offered, const std::string& chosen = {}, std::function<void()> next = {})
     {
-        OnChooserSoon([offered, chosen](QFileDialog* chooser) {
+        OnChooserSoon([offered, chosen, next](QFileDialog* chooser) {
             if (offered != nullptr && !chooser->selectedFiles().isEmpty())
                 *offered = chooser->selectedFiles().first().toStdString();
             if (!chosen.empty())
                 chooser->selectFile(QString::fromStdString(chosen));
             static_cast<QDialog*>(chooser)->accept();
+            if (next)
+                QTimer::singleShot(0, next);
         });
-        ClickButton(dialog, IDC_CHECKSUM_START);
+        ClickButton(dialog, button);
     }
 
     // The job's last box, answered; the dialog back at rest.
@@ -112,7 +117,7 @@ TEST_F(ChecksumListDialogTest, AFolderOrSeveralFilesAreWrittenIntoTheListSha256s
         EXPECT_EQ(dialog.GetDlgItemText(IDC_CHECKSUM_FILE), c.field);
         ChooseAlgorithm(2);
         std::string offered;
-        StartSaving(&offered);
+        Saving(IDC_CHECKSUM_START, &offered);
         EXPECT_EQ(Finish(), InfoBox(c.box, "Prompt"));
         EXPECT_EQ(offered, c.offered);
         EXPECT_EQ(VerifiedBySha256sum(c.folder, c.offered), 0) << ReadFile(c.offered);
@@ -120,5 +125,92 @@ TEST_F(ChecksumListDialogTest, AFolderOrSeveralFilesAreWrittenIntoTheListSha256s
         EXPECT_EQ(dialog.GetDlgItemText(IDC_CHECKSUM_VERDICT), c.box.substr(0, c.box.find('\n')));
         EXPECT_TRUE(dialog.IsDlgItemEnabled(IDC_CHECKSUM_SAVE_REPORT));
         EXPECT_FALSE(dialog.IsDlgItemVisible(IDC_CHECKSUM_FILE_PROGRESS));
+    }
+}
+
+TEST_F(ChecksumListDialogTest, ACancelledOrFailedRunLeavesNoListAndAnEarlierOneAsItWas)
+{
+    MakeFolder(dir / "data");
+    for (const std::string name : {"one", "two", "three", "four"})
+        WriteFile(dir / ("data/" + name), RandomBytes(16 * TRANSFER_BLOCK_SIZE));
+    const std::string list = dir / "data.md5";
+    const std::string cancelled = "Fail to calculate the checksum!";
+    const struct {
+        const char* label;
+        bool earlier;
+        // 0: no cancel; 1: while the files are counted; 2: once they are read.
+        int cancelWhen;
+        bool writeFails;
+        std::string box;
+    } kCases[] = {
+        {"cancelled while counting", false, 1, false, cancelled},
+        {"cancelled while reading", false, 2, false, cancelled},
+        {"cancelled, an earlier list replaced only if done", true, 2, false, cancelled},
+        {"the list cannot be written", true, 0, true,
+         FileFailure("Fail to calculate the checksum!", list + ".partial", Reason(kDiskFull))},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        Renew();
+        if (c.earlier)
+            WriteFile(list, "an earlier list\n");
+        dialog.m_strOutput = list;
+        dialog.SetDlgItemText(IDC_CHECKSUM_FILE, dir / "data");
+        dialog.EnableDlgItem(IDC_CHECKSUM_START, true);
+        std::vector<SeenBox> replaced;
+        if (c.earlier)
+            AnswerSoon(QMessageBox::Yes, replaced);
+        std::vector<SeenBox> asked;
+        const auto cancel = [&] {
+            AnswerSoon(QMessageBox::Ok, asked);
+            ClickButton(dialog, IDC_CANCEL_OPERATION);
+        };
+        if (c.cancelWhen == 1)
+            RunWhenShown(Control(dialog, IDC_CANCEL_OPERATION), cancel);
+        if (c.cancelWhen == 2)
+            QObject::connect(Control<QProgressBar>(dialog, IDC_PROGRESS), &QProgressBar::valueChanged,
+                             dialog.GetWindow(), [&](int value) {
+                                 if (value > 0 && asked.empty())
+                                     cancel();
+                             });
+        std::optional<ScopedFileFault> fault;
+        if (c.writeFails)
+            fault.emplace(FileCall::Write, 1, kDiskFull);
+        ClickButton(dialog, IDC_CHECKSUM_START);
+        EXPECT_EQ(Finish(), InfoBox(c.box, "Prompt"));
+        EXPECT_EQ(asked.size(), c.cancelWhen != 0 ? 1u : 0u);
+        EXPECT_EQ(replaced.size(), c.earlier ? 1u : 0u);
+        EXPECT_EQ(Left(list), std::string(c.earlier ? "an earlier list\n" : "(none)") + " / no partial");
+        EXPECT_FALSE(dialog.IsDlgItemEnabled(IDC_CHECKSUM_SAVE_REPORT));
+        std::filesystem::remove(FileSystemPath(list));
+    }
+}
+
+TEST_F(ChecksumListDialogTest, AListThereIsReplacedOnlyAfterYes)
+{
+    MakeFolder(dir / "data");
+    WriteFile(dir / "data/abc", "abc");
+    const std::string list = dir / "data/data.sha256";
+    const std::string question = list + " exists. Replace it?";
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(answer == QMessageBox::Yes ? "yes" : "no");
+        Renew();
+        WriteFile(list, "an earlier list\n");
+        dialog.SetDlgItemText(IDC_CHECKSUM_FILE, dir / "data");
+        dialog.EnableDlgItem(IDC_CHECKSUM_START, true);
+        ChooseAlgorithm(2);
+        std::vector<SeenBox> asked;
+        Saving(IDC_CHECKSUM_START, nullptr, {}, [&] { asked.push_back(AnswerBox(answer)); });
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked.front().text, question);
+        EXPECT_EQ(asked.front().icon, QMessageBox::Warning);
+        if (answer == QMessageBox::No) {
+            EXPECT_TRUE(dialog.IsDlgItemEnabled(IDC_CHECKSUM_START)) << "no job may start";
+            EXPECT_EQ(Left(list), "an earlier list\n / no partial");
+            continue;
+        }
+        EXPECT_EQ(Finish(), InfoBox("1 files were written into the checksum list " + list + ".", "Prompt"));
+        EXPECT_EQ(ReadFile(list), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  abc\n");
+        EXPECT_EQ(VerifiedBySha256sum(dir / "data", list), 0);
     }
 }
