@@ -6,6 +6,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -213,4 +214,127 @@ TEST_F(ChecksumListDialogTest, AListThereIsReplacedOnlyAfterYes)
         EXPECT_EQ(ReadFile(list), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  abc\n");
         EXPECT_EQ(VerifiedBySha256sum(dir / "data", list), 0);
     }
+}
+
+TEST_F(ChecksumListDialogTest, TheCheckNamesTheFilesNotInTheListAndTheWholeReportIsSaved)
+{
+    MakeFolder(dir / "data");
+    WriteFile(dir / "data/abc", "abc");
+    WriteFile(dir / "data/damaged", "abd");
+    const std::string md5 = "900150983cd24fb0d6963f7d28e17f72";
+    std::string unlisted;
+    for (int i = 1; i <= 25; ++i) {
+        const std::string name = "new" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        WriteFile(dir / ("data/" + name), name);
+        unlisted += "\nNot in the list: " + name;
+    }
+    const std::string list = dir / "data/sums.md5";
+    WriteFile(list, md5 + "  abc\n" + md5 + "  damaged\n" + md5 + "  gone\n");
+    const std::string head = "1 of 3 files match.";
+    const struct {
+        const char* label;
+        bool ticked;
+        std::string box;
+    } kCases[] = {
+        {"as before, unticked", false, head + "\nDo NOT match: damaged\nMissing: gone"},
+        {"ticked: the counts, then twenty of each kind", true,
+         head + "\nDamaged: 1. Missing: 1. Could not be read: 0. Not in the list: 25."
+             + "\nDo NOT match: damaged\nMissing: gone" + unlisted.substr(0, unlisted.find("\nNot in the list: new21"))
+             + "\n... and 5 more."},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        Renew();
+        dialog.SetDlgItemText(IDC_CHECKSUM_FILE, list);
+        dialog.EnableDlgItem(IDC_CHECKSUM_START, true);
+        if (c.ticked)
+            Click(Control<QAbstractButton>(dialog, IDC_CHECKSUM_REPORT_UNLISTED));
+        EXPECT_FALSE(dialog.IsDlgItemEnabled(IDC_CHECKSUM_SAVE_REPORT));
+        ClickButton(dialog, IDC_CHECKSUM_START);
+        EXPECT_EQ(Finish(), InfoBox(c.box, "Prompt"));
+        EXPECT_EQ(dialog.GetDlgItemText(IDC_CHECKSUM_VERDICT), head);
+        ASSERT_TRUE(dialog.IsDlgItemEnabled(IDC_CHECKSUM_SAVE_REPORT));
+        if (!c.ticked)
+            continue;
+        // Saved, the report names every file.
+        std::string offered;
+        Saving(IDC_CHECKSUM_SAVE_REPORT, &offered, dir / "report.txt");
+        EXPECT_EQ(offered, dir / "data/checksum report.txt");
+        EXPECT_EQ(ReadFile(dir / "report.txt"), head + "\nDamaged: 1. Missing: 1. Could not be read: 0. Not in the list: 25."
+                                                    + "\nDo NOT match: damaged\nMissing: gone" + unlisted);
+    }
+}
+
+TEST_F(ChecksumListDialogTest, SavingTheReportWhereItCannotBeWrittenSaysWhyAndReplacesOnlyAfterYes)
+{
+    WriteFile(dir / "abc", "abc");
+    WriteFile(dir / "sums.md5", "900150983cd24fb0d6963f7d28e17f72  abc\n");
+    dialog.SetDlgItemText(IDC_CHECKSUM_FILE, dir / "sums.md5");
+    dialog.EnableDlgItem(IDC_CHECKSUM_START, true);
+    ClickButton(dialog, IDC_CHECKSUM_START);
+    EXPECT_EQ(Finish(), InfoBox("1 of 1 files match.", "Prompt"));
+    std::vector<SeenBox> seen;
+    {
+        ScopedFileFault fault(FileCall::Write, 1, kDiskFull);
+        Saving(IDC_CHECKSUM_SAVE_REPORT, nullptr, dir / "report.txt", [&] { seen.push_back(AnswerBox(QMessageBox::Ok)); });
+    }
+    const std::string writeFailure = "Fail to write file " + (dir / "report.txt") + "!\n" + Reason(kDiskFull);
+    EXPECT_EQ(seen, std::vector<SeenBox>{InfoBox(writeFailure, "Error")});
+    WriteFile(dir / "report.txt", "kept");
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        Saving(IDC_CHECKSUM_SAVE_REPORT, nullptr, dir / "report.txt", [&] { AnswerBox(answer); });
+        EXPECT_EQ(ReadFile(dir / "report.txt"), answer == QMessageBox::Yes ? "1 of 1 files match." : "kept");
+    }
+}
+
+TEST_F(ChecksumListDialogTest, TheWholeSha512DigestShowsAndCopyPutsItOnTheClipboard)
+{
+    WriteFile(dir / "abc", "abc");
+    EXPECT_FALSE(dialog.IsDlgItemEnabled(IDC_CHECKSUM_COPY));
+    ChooseAlgorithm(3);
+    ChooseSoon({dir / "abc"});
+    ClickButton(dialog, IDC_CHECKSUM_BROWSE);
+    ClickButton(dialog, IDC_CHECKSUM_START);
+    EXPECT_EQ(Finish(), InfoBox("Succeed in calculating the checksum!", "Prompt"));
+    auto* field = Control<QPlainTextEdit>(dialog, IDC_CHECKSUM_DIGEST);
+    EXPECT_EQ(field->toPlainText().toStdString(), kAbcSha512);
+    // All of it in sight, without scrolling.
+    EXPECT_EQ(field->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(field->horizontalScrollBar()->maximum(), 0);
+    QApplication::clipboard()->setText("something else");
+    ASSERT_TRUE(dialog.IsDlgItemEnabled(IDC_CHECKSUM_COPY));
+    ClickButton(dialog, IDC_CHECKSUM_COPY);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), kAbcSha512);
+    // Another file chosen: nothing to copy.
+    ChooseSoon({dir / "abc"});
+    ClickButton(dialog, IDC_CHECKSUM_BROWSE);
+    EXPECT_FALSE(dialog.IsDlgItemEnabled(IDC_CHECKSUM_COPY));
+}
+
+TEST_F(ChecksumListDialogTest, TheFileBeingReadAndHowManyShowAboveTheBarWhileTheJobRuns)
+{
+    MakeFolder(dir / "data");
+    for (const std::string name : {"a", "b", "c"})
+        WriteFile(dir / ("data/" + name), RandomBytes(8 * TRANSFER_BLOCK_SIZE));
+    dialog.m_strOutput = dir / "data.md5";
+    dialog.SetDlgItemText(IDC_CHECKSUM_FILE, dir / "data");
+    dialog.EnableDlgItem(IDC_CHECKSUM_START, true);
+    EXPECT_FALSE(dialog.IsDlgItemVisible(IDC_CHECKSUM_FILE_PROGRESS));
+    std::vector<std::string> seen;
+    RunWhenShown(Control(dialog, IDC_CHECKSUM_FILE_PROGRESS),
+                 [&] { seen.push_back(dialog.GetDlgItemText(IDC_CHECKSUM_FILE_PROGRESS)); });
+    QObject::connect(Control<QProgressBar>(dialog, IDC_PROGRESS), &QProgressBar::valueChanged, dialog.GetWindow(),
+                     [&](int value) {
+                         if (value > 0 && dialog.IsDlgItemVisible(IDC_CHECKSUM_FILE_PROGRESS))
+                             seen.push_back(dialog.GetDlgItemText(IDC_CHECKSUM_FILE_PROGRESS));
+                     });
+    ClickButton(dialog, IDC_CHECKSUM_START);
+    EXPECT_EQ(Finish(), InfoBox("3 files were written into the checksum list " + (dir / "data.md5") + ".", "Prompt"));
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.front(), "Counting: 3 files");
+    // Named as the list names them.
+    const std::vector<std::string> reading{"1 of 3 files: data/a", "2 of 3 files: data/b", "3 of 3 files: data/c"};
+    for (std::size_t i = 1; i < seen.size(); ++i)
+        EXPECT_NE(std::find(reading.begin(), reading.end(), seen[i]), reading.end()) << seen[i];
+    EXPECT_FALSE(dialog.IsDlgItemVisible(IDC_CHECKSUM_FILE_PROGRESS));
 }
