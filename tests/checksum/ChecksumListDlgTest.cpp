@@ -338,3 +338,23 @@ TEST_F(ChecksumListDialogTest, TheFileBeingReadAndHowManyShowAboveTheBarWhileThe
         EXPECT_NE(std::find(reading.begin(), reading.end(), seen[i]), reading.end()) << seen[i];
     EXPECT_FALSE(dialog.IsDlgItemVisible(IDC_CHECKSUM_FILE_PROGRESS));
 }
+
+TEST_F(ChecksumListDialogTest, AFileThatCannotBeReadIsNamedWithTheSystemsReasonAndGetsNoLine)
+{
+    MakeFolder(dir / "data");
+    WriteFile(dir / "data/locked", "locked");
+    const std::string list = dir / "data/data.md5";
+    dialog.m_strOutput = list;
+    dialog.SetDlgItemText(IDC_CHECKSUM_FILE, dir / "data");
+    dialog.EnableDlgItem(IDC_CHECKSUM_START, true);
+    {
+        // The list is opened first, then the file.
+        ScopedFileFault fault(FileCall::Open, 2, kAccessDenied);
+        ClickButton(dialog, IDC_CHECKSUM_START);
+        EXPECT_EQ(Finish(), InfoBox("0 files were written into the checksum list " + list
+                                        + ".\nNot in the list, could not be read: " + (dir / "data/locked") + " ("
+                                        + Reason(kAccessDenied) + ")",
+                                    "Prompt"));
+    }
+    EXPECT_EQ(ReadFile(list), "");
+}
