@@ -358,3 +358,19 @@ TEST_F(ChecksumListDialogTest, AFileThatCannotBeReadIsNamedWithTheSystemsReasonA
     }
     EXPECT_EQ(ReadFile(list), "");
 }
+
+TEST_F(ChecksumListDialogTest, TypedIntoTheFieldNamesOnePathAgain)
+{
+    WriteFile(dir / "abc", "abc");
+    WriteFile(dir / "other", "other");
+    ChooseSoon({dir / "abc", dir / "other"});
+    ClickButton(dialog, IDC_CHECKSUM_BROWSE);
+    ASSERT_EQ(dialog.GetDlgItemText(IDC_CHECKSUM_FILE), "2 files: " + (dir / "abc") + ", " + (dir / "other"));
+    auto* field = Control<QLineEdit>(dialog, IDC_CHECKSUM_FILE);
+    field->selectAll();
+    QTest::keyClicks(field, QString::fromStdString(dir / "abc"));
+    // One file: its digest, and no list asked for.
+    ClickButton(dialog, IDC_CHECKSUM_START);
+    EXPECT_EQ(Finish(), InfoBox("Succeed in calculating the checksum!", "Prompt"));
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_CHECKSUM_DIGEST), "900150983CD24FB0D6963F7D28E17F72");
+}

@@ -13,9 +13,9 @@
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QUrl>
 
 #include <filesystem>
@@ -142,6 +142,8 @@ TEST_F(DropTest, ADropIsTakenAsTheChoosersConfirmedChoice)
         {"compare second", Make<CCompareDlg>, IDC_COMPARE_SECOND_FILE, IDC_COMPARE_BROWSE_SECOND, {file}, file,
          {IDC_COMPARE_BROWSE_SECOND}},
         {"checksum", Make<CChecksumDlg>, IDC_CHECKSUM_FILE, IDC_CHECKSUM_BROWSE, {file}, file, {}},
+        {"checksum of several", Make<CChecksumDlg>, IDC_CHECKSUM_FILE, IDC_CHECKSUM_BROWSE, {file, parts[2]},
+         "2 files: " + file + ", " + parts[2], {}},
         {"checksum expected", Make<CChecksumDlg>, IDC_CHECKSUM_EXPECTED, IDC_CHECKSUM_BROWSE_EXPECTED, {file}, file, {}},
     };
     for (const auto& c : kCases) {
@@ -191,6 +193,29 @@ TEST_F(DropTest, DroppedPartsAreAppendedInTheOrderOfTheirNumbers)
         items.push_back(dialog.GetLBText(IDC_JOIN_SOURCES, i));
     EXPECT_EQ(items, (std::vector<std::string>{dir / "movie.avi", dir / "movie.avi.0001", dir / "movie.avi.0002",
                                                dir / "movie.avi.0010"}));
+    dialog.EndDialog(IDCANCEL);
+}
+
+TEST_F(DropTest, ChecksumTakesFilesAndFoldersDroppedTogether)
+{
+    CChecksumDlg dialog;
+    ASSERT_TRUE(dialog.Create());
+    const struct {
+        const char* label;
+        std::vector<std::string> paths;
+        std::string taken;
+    } kCases[] = {
+        {"a folder alone", {dir / "out"}, dir / "out"},
+        {"a file and a folder", {dir / "movie.avi", dir / "out"},
+         "2 files and folders: " + (dir / "movie.avi") + ", " + (dir / "out")},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const Drag drag = DragOnto(Control(dialog, IDC_CHECKSUM_FILE), *Files(c.paths));
+        EXPECT_TRUE(drag.dropped);
+        EXPECT_EQ(dialog.GetDlgItemText(IDC_CHECKSUM_FILE), c.taken);
+        EXPECT_TRUE(dialog.IsDlgItemEnabled(IDC_CHECKSUM_START));
+    }
     dialog.EndDialog(IDCANCEL);
 }
 
