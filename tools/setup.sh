@@ -225,8 +225,8 @@ smoke_windows() (
     local checksum box digest WIDTH HEIGHT
     checksum=$(window "Checksum - Quorvane Partwright")
     # From the file field, past its button, the algorithm, the expected digest and its
-    # button, and the digest, to Start.
-    xdotool key Tab Tab Tab Tab Tab Tab space
+    # button, the box for files not in a list, and the digest, to Start (Copy waits for a digest).
+    xdotool key Tab Tab Tab Tab Tab Tab Tab space
     # The success box may come up behind, away from the keys: its OK button, centred at its foot,
     # is clicked.
     box=$(window Prompt)
@@ -234,10 +234,10 @@ smoke_windows() (
     xdotool mousemove --window "$box" $((WIDTH / 2)) $((HEIGHT - 24)) click 1
     sleep 1
     # Given back the focus, Checksum puts it on Start again, where the job began; the digest
-    # field just before it, tabbed into, has all its text selected.
+    # field two before it, past Copy, tabbed into, has all its text selected.
     xdotool mousemove --window "$checksum" 100 8 click 1
     sleep 1
-    xdotool key shift+Tab ctrl+c
+    xdotool key shift+Tab shift+Tab ctrl+c
     digest=$(timeout 10 xclip -o -selection clipboard)
     xdotool key Escape
     wait $program
