@@ -144,12 +144,6 @@ std::string ListReport(const std::string& listPath, const FolderWalk& walk, cons
     return text;
 }
 
-// The folder a list is written in, which its names are relative to.
-std::string ListFolder(const std::string& listPath)
-{
-    return CommonFolder({listPath});
-}
-
 // Closes the list written under its temporary name and, when it is to be
 // kept, gives it its own name (a failure to is said); else, or on that
 // failure, takes it away: a list appears complete or not at all.
@@ -180,7 +174,8 @@ unsigned WriteListThreadProc(const ChecksumJobInputs& inputs)
     {
         // Counting the files of a large folder takes a while: it can be cancelled too.
         OperationScope counting(inputs.hWnd);
-        const bool walked = WalkPaths(inputs.paths, ListFolder(listPath), {listPath, partialPath}, walk,
+        // Names are relative to the list's own folder.
+        const bool walked = WalkPaths(inputs.paths, CommonFolder({listPath}), {listPath, partialPath}, walk,
                                       [&](std::uint64_t files) {
                                           SendFileProgress(inputs.hWnd, {0, files, {}});
                                           return !PollCancel();
@@ -200,10 +195,13 @@ unsigned WriteListThreadProc(const ChecksumJobInputs& inputs)
     DigestListReport report;
     const OperationResult result = list.WriteDigests(inputs.hWnd, inputs.algorithm, walk, report);
     if (!FinishList(list, partialPath, listPath, result == OP_SUCCESS)) {
-        if (result == OP_CANCELLED)
+        // A list that could not be given its name has been said already.
+        if (result == OP_SUCCESS)
+            return 1;
+        if (const auto& error = list.GetIoError(); error && result != OP_CANCELLED)
+            ShowFileError(IDS_CHECKSUM_FAILED, *error, IDS_CAPTION_PROMPT);
+        else
             ShowMessage(IDS_CHECKSUM_FAILED, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
-        else if (result != OP_SUCCESS)
-            ShowFileError(IDS_CHECKSUM_FAILED, *list.GetIoError(), IDS_CAPTION_PROMPT);
         return 1;
     }
     const std::string text = ListReport(listPath, walk, report, kShownProblems);
