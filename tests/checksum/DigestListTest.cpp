@@ -150,31 +150,36 @@ TEST(DigestListTest, AFileThatCannotBeReadOrChangesGetsNoLineAndTheRestGoOn)
     // Another opener holds one file; another file grows while its first read waits.
     CFile holder;
     ASSERT_TRUE(holder.Open(dir / "held", CFile::openReadExclusive));
-    const std::string grows = dir / "grows";
-    ScopedHeldCall held(FileCall::Read, 1);
-    std::thread grower([&] {
-        if (Eventually([] { return FileCallHeld(); })) {
-            std::ofstream(FileSystemPath(grows), std::ios::binary | std::ios::app) << "more";
-            held.Release();
-        }
-    });
-    // The first read of the walk's one file, of more than a block: read ahead on a thread.
-    FolderWalk walk;
-    EXPECT_TRUE(WalkPaths({grows}, dir / "", {}, walk));
-    RecordingWindow window;
-    CLargeFile list;
-    ASSERT_TRUE(list.Open(dir / "list", CFile::openCreateExclusive));
-    DigestListReport report;
-    EXPECT_EQ(list.WriteDigests(window.GetSafeHwnd(), DigestAlgorithm::SHA256, walk, report), OP_SUCCESS);
-    list.Close();
-    grower.join();
-    EXPECT_FALSE(held.TimedOut());
-    EXPECT_EQ(report.written, 0u);
-    ASSERT_EQ(report.unreadable.size(), 1u);
-    EXPECT_EQ(report.unreadable[0].GetCause(), CFileException::changedError);
-    EXPECT_EQ(report.unreadable[0].GetPath(), grows);
-    EXPECT_EQ(ReadFile(dir / "list"), "");
-    ResetFileCalls();
+#ifndef _WIN32
+    // Windows lets no one write to a file held exclusively: there no file changes while it is hashed.
+    {
+        const std::string grows = dir / "grows";
+        ScopedHeldCall held(FileCall::Read, 1);
+        std::thread grower([&] {
+            if (Eventually([] { return FileCallHeld(); })) {
+                std::ofstream(FileSystemPath(grows), std::ios::binary | std::ios::app) << "more";
+                held.Release();
+            }
+        });
+        // The first read of the walk's one file, of more than a block: read ahead on a thread.
+        FolderWalk walk;
+        EXPECT_TRUE(WalkPaths({grows}, dir / "", {}, walk));
+        RecordingWindow window;
+        CLargeFile list;
+        EXPECT_TRUE(list.Open(dir / "list", CFile::openCreateExclusive));
+        DigestListReport report;
+        EXPECT_EQ(list.WriteDigests(window.GetSafeHwnd(), DigestAlgorithm::SHA256, walk, report), OP_SUCCESS);
+        list.Close();
+        grower.join();
+        EXPECT_FALSE(held.TimedOut());
+        EXPECT_EQ(report.written, 0u);
+        ASSERT_EQ(report.unreadable.size(), 1u);
+        EXPECT_EQ(report.unreadable[0].GetCause(), CFileException::changedError);
+        EXPECT_EQ(report.unreadable[0].GetPath(), grows);
+        EXPECT_EQ(ReadFile(dir / "list"), "");
+        ResetFileCalls();
+    }
+#endif
 
     // A file held elsewhere is said with its path and why; the others have their lines.
     const ListRun rest = WriteList(dir, DigestAlgorithm::SHA256);

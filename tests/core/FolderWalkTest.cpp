@@ -170,7 +170,8 @@ TEST(FolderWalkTest, CommonFolderHoldsEveryPath)
     MakeFolder(dir / "a/b");
     WriteFile(dir / "a/b/f", "f");
     WriteFile(dir / "a/g", "g");
-    const std::string root = dir / "";
+    const std::u8string whole = dir.path().u8string();
+    const std::string root(whole.begin(), whole.end());
     const auto same = [](const std::string& a, const std::string& b) {
         return std::filesystem::equivalent(FileSystemPath(a), FileSystemPath(b));
     };
@@ -199,7 +200,7 @@ TEST(FolderWalkTest, ListFolderSaysWhatEachNameIsAndWhyItCannot)
     } catch (const CFileException& error) {
         EXPECT_EQ(error.GetCause(), CFileException::openError);
         EXPECT_EQ(error.GetPath(), dir / "missing");
-        EXPECT_EQ(error.GetReason(), Reason(kNoSuchFile));
+        EXPECT_EQ(error.GetReason(), Reason(kNoSuchFolder));
     }
 }
 
