@@ -111,6 +111,7 @@ int CLargeFile::CalculateMD5(HWND hWnd, const std::string& strText, bool bFromFi
 
 namespace {
 
+// Records a line that is no match, or a file no line names.
 void Note(ChecklistReport& report, ChecklistReport::Kind kind, std::uint64_t line, const std::string& name)
 {
     ++report.counts[kind];
@@ -181,7 +182,14 @@ OperationResult CLargeFile::CheckDigests(HWND hWnd, ChecklistReport& report, boo
         report.otherAlgorithmLines = reader.OtherAlgorithmLines();
         if (reportUnlisted) {
             FolderWalk walk;
-            WalkPaths({folder}, folder, {listPath}, walk);
+            const auto counted = [hWnd](std::uint64_t files) {
+                SendFileProgress(hWnd, {0, files, {}});
+                return !PollCancel();
+            };
+            if (!WalkPaths({folder}, folder, {listPath}, walk, counted)) {
+                operation.Finish();
+                return OP_CANCELLED;
+            }
             for (const WalkedFile& file : walk.files) {
                 // The list's companions: other lists beside it, of other algorithms or of the parts.
                 if (file.name.find('/') == std::string::npos && IsChecksumListName(file.name))
@@ -322,7 +330,6 @@ private:
     {
         const std::string path = WalkedPath(m_walk, m_walk.files[index]);
         HashedFile hashed;
-        hashed.done = true;
         CFile file;
         CFileException error;
         if (!file.Open(path, CFile::openReadExclusive, &error)) {

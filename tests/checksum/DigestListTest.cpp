@@ -232,6 +232,32 @@ TEST(DigestListTest, AFullDiskStopsTheWritingAndSaysWhy)
     EXPECT_EQ(run.protocol.back(), "end");
 }
 
+#ifndef _WIN32
+TEST(DigestListTest, AListOnARealFullDiskFailsWithTheSystemsReason)
+{
+    TempDir dir;
+    const SmallFileSystem small("mount -t tmpfs -o size=64k tmpfs", dir / "small");
+    if (!small.problem.empty())
+        GTEST_SKIP() << small.problem;
+    // About 120 KB of lines, named from the list's folder on the small disk.
+    MakeFolder(dir / "files");
+    for (int i = 0; i < 600; ++i)
+        WriteFile(dir / ("files/" + std::string(150, 'n') + std::to_string(i)), "x");
+    FolderWalk walk;
+    ASSERT_TRUE(WalkPaths({dir / "files"}, dir / "small", {}, walk));
+    EXPECT_EQ(walk.files.front().name.substr(0, 9), "../files/");
+    RecordingWindow window;
+    CLargeFile list;
+    ASSERT_TRUE(list.Open(dir / "small/list.md5", CFile::openCreateExclusive));
+    DigestListReport report;
+    EXPECT_EQ(list.WriteDigests(window.GetSafeHwnd(), DigestAlgorithm::MD5, walk, report), OP_IO_FAILED);
+    ASSERT_TRUE(list.GetIoError());
+    EXPECT_EQ(list.GetIoError()->GetPath(), dir / "small/list.md5");
+    EXPECT_EQ(list.GetIoError()->GetReason(), Reason(kDiskFull));
+    list.Abort();
+}
+#endif
+
 TEST(DigestListTest, TheCheckReportsTheFilesNoLineNames)
 {
     TempDir dir;
