@@ -43,7 +43,8 @@ ListRun WriteList(const TempDir& dir, DigestAlgorithm algorithm, const std::stri
     window.onMessage = [&](const Message& m) {
         if (m.message == WM_OPERATION_FILE) {
             const auto& progress = *reinterpret_cast<const FileProgress*>(m.wParam);
-            run.files.push_back(std::to_string(progress.index) + "/" + std::to_string(progress.count) + " " + progress.name);
+            run.files.push_back(std::to_string(progress.index) + "/" + std::to_string(progress.count) + " "
+                                + progress.name);
         }
         if (recorded)
             recorded(m);
@@ -90,7 +91,8 @@ TEST(DigestListTest, TheSystemToolsAcceptTheListAndItReadsBack)
     std::vector<File> files = {{"a.txt", 10},     {"sub/deep/b.bin", 3 * B + 7}, {"-dash", 0},
                                {" space", B},     {"sub/c", 2 * B},             {"ünïcødé", 100}};
 #ifndef _WIN32
-    for (const File& awkward : {File{"back\\slash", 5}, File{"line\nbreak", 6}, File{"carriage\rreturn", 8}, File{"not \xff utf-8", 7}})
+    for (const File& awkward :
+         {File{"back\\slash", 5}, File{"line\nbreak", 6}, File{"carriage\rreturn", 8}, File{"not \xff utf-8", 7}})
         files.push_back(awkward);
 #endif
     for (const DigestAlgorithm algorithm : {DigestAlgorithm::MD5, DigestAlgorithm::SHA256}) {

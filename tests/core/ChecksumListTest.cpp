@@ -347,6 +347,7 @@ TEST(ChecksumListTest, AWindowsToolsSeparatorIsTakenWhereItNamesAFile)
         const std::optional<ChecksumEntry> entry =
             ParseChecksumLine((c.escaped ? "\\" : "") + std::string(kSha256) + "  " + c.name);
         ASSERT_TRUE(entry);
-        EXPECT_TRUE(SamePathText(FoundListedPath(list, *entry), ListedPath(list, c.path))) << FoundListedPath(list, *entry);
+        const std::string found = FoundListedPath(list, *entry);
+        EXPECT_TRUE(SamePathText(found, ListedPath(list, c.path))) << found;
     }
 }
