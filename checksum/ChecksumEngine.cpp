@@ -238,7 +238,7 @@ public:
     DigestWorkers(const FolderWalk& walk, DigestAlgorithm algorithm) : m_walk(walk), m_algorithm(algorithm)
     {
         for (unsigned i = 0; i < kWorkers; ++i) {
-            // Without a thread, the operation's own hashes each file as it comes to it.
+            // Without a thread, the operation's own thread hashes each file as it comes to it.
             try {
                 if (const int fault = TakeFileFault(ResourceCall::Thread))
                     throw std::system_error(fault, std::generic_category());
