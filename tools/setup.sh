@@ -222,7 +222,7 @@ smoke_windows() (
     # the digest it shows, copied from its field, must be md5sum's. Closing the dialog ends the program.
     timeout 60 "$wine_dir/wine64" "$1/app/partwright.exe" --checksum "$("$wine_dir/wine64" winepath -w "$folder/sample.bin")" &
     program=$!
-    local checksum box digest WIDTH HEIGHT
+    local checksum box digest copied WIDTH HEIGHT
     checksum=$(window "Checksum - Quorvane Partwright")
     # From the file field, past its button, the algorithm, the expected digest and its
     # button, the box for files not in a list, and the digest, to Start (Copy waits for a digest).
@@ -239,11 +239,17 @@ smoke_windows() (
     sleep 1
     xdotool key shift+Tab shift+Tab ctrl+c
     digest=$(timeout 10 xclip -o -selection clipboard)
+    # Copy, the next control, puts the same digest on the clipboard in place of another text.
+    printf 'something else' | timeout 10 xclip -selection clipboard
+    xdotool key Tab space
+    sleep 1
+    copied=$(timeout 10 xclip -o -selection clipboard)
     xdotool key Escape
     wait $program
     [ "$digest" = "$(md5sum <"$folder/sample.bin" | cut -c1-32 | tr a-f A-F)" ] ||
         { echo "smoke run: Checksum showed \"$digest\"" >&2; exit 1; }
-    echo "smoke run under Wine: started with --checksum, the program showed md5sum's digest: passed"
+    [ "$copied" = "$digest" ] || { echo "smoke run: Copy put \"$copied\" on the clipboard" >&2; exit 1; }
+    echo "smoke run under Wine: started with --checksum, the program showed md5sum's digest and copied it: passed"
 )
 
 # test_windows ARCH (x86_64 or i686): the code without windows cross-built for

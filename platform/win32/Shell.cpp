@@ -208,7 +208,9 @@ bool ChooseSaveFile(CDialog* owner, const std::string& title, const std::string&
 
 void CopyToClipboard(const std::string& text)
 {
-    if (!::OpenClipboard(nullptr))
+    // Opened without a window, the clipboard would take no data after it is emptied.
+    const HWND owner = TopModalWindow() != nullptr ? TopModalWindow() : ::GetActiveWindow();
+    if (owner == nullptr || !::OpenClipboard(owner))
         return;
     ::EmptyClipboard();
     const std::wstring wide = Widen(text);
