@@ -30,7 +30,7 @@ constexpr Option kOptions[] = {
     {"--split", Command::Split, 1, IDS_TAKES_ONE_FILE},
     {"--join", Command::Join, ANY, 0},
     {"--compare", Command::Compare, 2, IDS_TAKES_TWO_FILES},
-    {"--checksum", Command::Checksum, 1, IDS_TAKES_ONE_FILE},
+    {"--checksum", Command::Checksum, ANY, 0},
     {"--check", Command::Check, 1, IDS_TAKES_ONE_FILE},
     {"--help", Command::Help, 0, IDS_TAKES_NO_FILES},
     {"--version", Command::Version, 0, IDS_TAKES_NO_FILES},
@@ -47,6 +47,9 @@ const Option* FindOption(const std::string& argument)
 // The options of --checksum, each with a value after it.
 constexpr const char* kAlgorithmOption = "--algorithm";
 constexpr const char* kExpectOption = "--expect";
+constexpr const char* kOutputOption = "--output";
+// The option of --check.
+constexpr const char* kReportUnlistedOption = "--report-unlisted";
 // The options of --split: the checksum file beside the parts; the part size
 // or a number of equal parts, each with a value after it.
 constexpr const char* kWriteChecksumsOption = "--write-checksums";
@@ -89,14 +92,15 @@ CommandLine Wrong(const std::string& problem)
     return {Command::Wrong, {}, problem + "\n\n" + UsageText()};
 }
 
-// Why the name cannot be given as a file the chooser would take, the name
-// written as the system's own windows write it; empty when it can.
-std::string FileProblem(const std::string& name)
+// Why the name cannot be given as a file the chooser would take (or, where
+// folders are taken, as a folder), the name written as the system's own
+// windows write it; empty when it can.
+std::string FileProblem(const std::string& name, bool folderTaken = false)
 {
     const PathEntry::Kind kind = name.empty() ? PathEntry::Missing : EntryAt(name).kind;
     if (kind == PathEntry::Missing)
         return FormatString(IDS_NO_SUCH_FILE, ShownPath(name));
-    if (kind == PathEntry::Folder)
+    if (kind == PathEntry::Folder && !folderTaken)
         return FormatString(IDS_FOLDER_GIVEN, ShownPath(name));
     return {};
 }
@@ -110,7 +114,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     bool optionsEnded = false;
     std::optional<DigestAlgorithm> algorithm;
     std::optional<std::string> expected;
+    std::optional<std::string> output;
     bool writeChecksums = false;
+    bool reportUnlisted = false;
     CommandLine split;
     std::optional<std::string> splitOption;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -121,6 +127,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         }
         if (!optionsEnded && argument == kWriteChecksumsOption) {
             writeChecksums = true;
+            continue;
+        }
+        if (!optionsEnded && argument == kReportUnlistedOption) {
+            reportUnlisted = true;
             continue;
         }
         if (!optionsEnded && (argument == kSizeOption || argument == kPartsOption)) {
@@ -139,11 +149,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             split.partCount = *parts;
             continue;
         }
-        if (!optionsEnded && (argument == kAlgorithmOption || argument == kExpectOption)) {
+        if (!optionsEnded && (argument == kAlgorithmOption || argument == kExpectOption || argument == kOutputOption)) {
             if (++i == arguments.size())
                 return Wrong(FormatString(IDS_TAKES_A_VALUE, argument));
             if (argument == kExpectOption) {
                 expected = arguments[i];
+                continue;
+            }
+            if (argument == kOutputOption) {
+                output = arguments[i];
                 continue;
             }
             algorithm = FindDigestAlgorithm(arguments[i]);
@@ -164,12 +178,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     }
     if (option != nullptr && !names.empty() && option->files != ANY && names.size() != option->files)
         return Wrong(FormatString(option->countText, std::string(option->name)));
+    const bool checksum = option != nullptr && option->command == Command::Checksum;
     for (const std::string& name : names)
-        if (const std::string problem = FileProblem(name); !problem.empty())
+        if (const std::string problem = FileProblem(name, checksum); !problem.empty())
             return Wrong(problem);
 
-    if ((algorithm || expected) && (option == nullptr || option->command != Command::Checksum))
-        return Wrong(FormatString(IDS_ONLY_WITH_CHECKSUM, std::string(algorithm ? kAlgorithmOption : kExpectOption)));
+    if ((algorithm || expected || output) && !checksum)
+        return Wrong(FormatString(IDS_ONLY_WITH_CHECKSUM,
+                                  std::string(algorithm ? kAlgorithmOption : expected ? kExpectOption : kOutputOption)));
+    if (reportUnlisted && (option == nullptr || option->command != Command::Check))
+        return Wrong(FormatString(IDS_ONLY_WITH_CHECK, std::string(kReportUnlistedOption)));
+    // The list is a file to write, not a folder (an empty name is the current one).
+    if (output && IsFolder(GivenFilePath(*output)))
+        return Wrong(FormatString(IDS_FOLDER_GIVEN, ShownPath(GivenFilePath(*output))));
     const bool splitting = option != nullptr && option->command == Command::Split;
     if (writeChecksums && !splitting)
         return Wrong(FormatString(IDS_ONLY_WITH_SPLIT, std::string(kWriteChecksumsOption)));
@@ -184,6 +205,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         commandLine.files.push_back(GivenFilePath(name));
     commandLine.algorithm = algorithm;
     commandLine.writeChecksums = writeChecksums;
+    commandLine.reportUnlisted = reportUnlisted;
+    if (output)
+        commandLine.output = GivenFilePath(*output);
     if (expected)
         commandLine.expected = ParseExpectedDigest(*expected) ? *expected : GivenFilePath(*expected);
     if (option != nullptr)
@@ -202,7 +226,8 @@ std::string UsageText()
         text += LoadString(id) + "\n";
     for (int id = IDS_USAGE_MORE_FIRST; id <= IDS_USAGE_MORE_LAST; ++id)
         text += LoadString(id) + "\n";
-    for (const int id : {IDS_USAGE_WRITE_CHECKSUMS, IDS_USAGE_PARTS, IDS_USAGE_SIZE})
+    for (const int id : {IDS_USAGE_WRITE_CHECKSUMS, IDS_USAGE_PARTS, IDS_USAGE_SIZE, IDS_USAGE_OUTPUT,
+                         IDS_USAGE_REPORT_UNLISTED})
         text += LoadString(id) + "\n";
     return text;
 }

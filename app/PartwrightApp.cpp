@@ -38,7 +38,8 @@ void RunWith(std::vector<GivenChoice> choices)
     dialog.DoModal();
 }
 
-// Checksum opens with the algorithm asked for; the digest expected is taken as if chosen.
+// Checksum opens with the algorithm asked for, the list to write and whether
+// to name the files a list leaves out; the digest expected is taken as if chosen.
 void RunChecksum(std::vector<GivenChoice> choices, const CommandLine& commandLine)
 {
     if (!commandLine.expected.empty())
@@ -46,6 +47,8 @@ void RunChecksum(std::vector<GivenChoice> choices, const CommandLine& commandLin
     GivenFilesDlg<CChecksumDlg> dialog(std::move(choices));
     if (commandLine.algorithm)
         dialog.m_algorithm = *commandLine.algorithm;
+    dialog.m_strOutput = commandLine.output;
+    dialog.m_bReportUnlisted = commandLine.reportUnlisted;
     dialog.DoModal();
 }
 

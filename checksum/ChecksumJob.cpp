@@ -3,8 +3,10 @@
 #include "core/Catalogue.h"
 #include "core/LargeFile.h"
 #include "platform/MessageBox.h"
+#include "platform/Path.h"
 
-#include <numeric>
+#include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -36,7 +38,7 @@ bool FindListedDigest(const std::string& listPath, const std::string& path, Expe
                             IDS_CAPTION_ERROR, MB_ICONINFORMATION);
                 return false;
             }
-            if (SamePathText(ListedPath(listPath, line.entry->name), path)) {
+            if (SamePathText(FoundListedPath(listPath, *line.entry), path)) {
                 expected = line.entry->digest;
                 listSigned = reader.Signed();
                 source = FormatString(IDS_EXPECTED_FROM_LINE, static_cast<unsigned long long>(line.number), listPath);
@@ -51,39 +53,163 @@ bool FindListedDigest(const std::string& listPath, const std::string& path, Expe
     return false;
 }
 
-// How many files match, then by line the names that do not and the lines that do not parse.
-std::string CheckReport(const ChecklistReport& report)
+// The box names this many of each kind; the report saved names every one.
+constexpr std::size_t kShownProblems = 20;
+
+// The line of a report for one problem of a list's check.
+std::string ProblemLine(const ChecklistReport::Problem& problem)
+{
+    switch (problem.kind) {
+    case ChecklistReport::Mismatch:
+        return FormatString(IDS_CHECK_MISMATCH, ShownListName(problem.name));
+    case ChecklistReport::Missing:
+        return FormatString(IDS_CHECK_MISSING, ShownListName(problem.name));
+    case ChecklistReport::Unreadable:
+        return FormatString(IDS_CHECK_UNREADABLE, ShownListName(problem.name));
+    case ChecklistReport::Unlisted:
+        return FormatString(IDS_CHECK_UNLISTED, ShownListName(problem.name));
+    case ChecklistReport::Malformed:
+    case ChecklistReport::kKinds:
+        break;
+    }
+    return FormatString(IDS_CHECK_MALFORMED, static_cast<unsigned long long>(problem.line));
+}
+
+// How many files match; where a kind has more names than the box shows, or
+// unlisted files were asked for, how many of each kind there are; then by
+// kind the first names (at most limit of each) and how many more.
+std::string CheckReport(const ChecklistReport& report, bool reportUnlisted, std::size_t limit)
 {
     const std::uint64_t* counts = report.counts;
     const std::uint64_t files = report.matched + counts[ChecklistReport::Mismatch] + counts[ChecklistReport::Missing]
                               + counts[ChecklistReport::Unreadable];
     std::string text = FormatString(IDS_CHECK_MATCHED, static_cast<unsigned long long>(report.matched),
                                     static_cast<unsigned long long>(files));
-    for (const ChecklistReport::Problem& problem : report.problems) {
-        switch (problem.kind) {
-        case ChecklistReport::Mismatch:
-            text += "\n" + FormatString(IDS_CHECK_MISMATCH, ShownListName(problem.name));
-            break;
-        case ChecklistReport::Missing:
-            text += "\n" + FormatString(IDS_CHECK_MISSING, ShownListName(problem.name));
-            break;
-        case ChecklistReport::Unreadable:
-            text += "\n" + FormatString(IDS_CHECK_UNREADABLE, ShownListName(problem.name));
-            break;
-        case ChecklistReport::Malformed:
-        case ChecklistReport::kKinds:
-            text += "\n" + FormatString(IDS_CHECK_MALFORMED, static_cast<unsigned long long>(problem.line));
-            break;
-        }
+    if (reportUnlisted || std::any_of(counts, counts + ChecklistReport::kKinds,
+                                      [](std::uint64_t count) { return count > kShownProblems; })) {
+        text += "\n" + FormatString(IDS_CHECK_COUNTS, static_cast<unsigned long long>(counts[ChecklistReport::Mismatch]),
+                                    static_cast<unsigned long long>(counts[ChecklistReport::Missing]),
+                                    static_cast<unsigned long long>(counts[ChecklistReport::Unreadable]));
+        if (reportUnlisted)
+            text += " " + FormatString(IDS_CHECK_UNLISTED_COUNT,
+                                       static_cast<unsigned long long>(counts[ChecklistReport::Unlisted]));
     }
-    const std::uint64_t problems = std::accumulate(counts, counts + ChecklistReport::kKinds, std::uint64_t{0});
-    if (problems > report.problems.size())
-        text += "\n" + FormatString(IDS_CHECK_MORE, static_cast<unsigned long long>(problems - report.problems.size()));
+    // A line that does not parse may hide a file: it is said before the files that could not be read.
+    for (const ChecklistReport::Kind kind : {ChecklistReport::Mismatch, ChecklistReport::Missing,
+                                             ChecklistReport::Malformed, ChecklistReport::Unreadable,
+                                             ChecklistReport::Unlisted}) {
+        std::uint64_t shown = 0;
+        for (const ChecklistReport::Problem& problem : report.problems)
+            if (problem.kind == kind && shown < limit) {
+                text += "\n" + ProblemLine(problem);
+                ++shown;
+            }
+        if (counts[kind] > shown)
+            text += "\n" + FormatString(IDS_CHECK_MORE, static_cast<unsigned long long>(counts[kind] - shown));
+    }
     if (report.otherAlgorithmLines != 0)
         text += "\n" + FormatString(IDS_CHECK_OTHER_ALGORITHM, static_cast<unsigned long long>(report.otherAlgorithmLines));
     if (report.listSigned)
         text += "\n" + LoadString(IDS_LIST_SIGNATURE_NOT_CHECKED);
     return text;
+}
+
+// The line of a list's report for a file that has no line in it.
+std::string UnreadableLine(const CFileException& error)
+{
+    if (error.GetCause() == CFileException::changedError)
+        return FormatString(IDS_FILE_CHANGED, ShownPath(error.GetPath()));
+    return FormatString(IDS_LIST_UNREADABLE, ShownPath(error.GetPath()), error.GetReason());
+}
+
+// How many files the list names and where it is, how many were skipped, then
+// the files that could not be read (at most limit of them) with the system's reason.
+std::string ListReport(const std::string& listPath, const FolderWalk& walk, const DigestListReport& report,
+                       std::size_t limit)
+{
+    std::string text = FormatString(IDS_LIST_WRITTEN, static_cast<unsigned long long>(report.written),
+                                    ShownPath(listPath));
+    if (walk.skipped != 0)
+        text += "\n" + FormatString(IDS_LIST_SKIPPED, static_cast<unsigned long long>(walk.skipped));
+    std::uint64_t shown = 0;
+    for (const auto* errors : {&walk.unreadable, &report.unreadable})
+        for (const CFileException& error : *errors)
+            if (shown < limit) {
+                text += "\n" + UnreadableLine(error);
+                ++shown;
+            }
+    const std::uint64_t unreadable = walk.unreadable.size() + report.unreadable.size();
+    if (unreadable > shown)
+        text += "\n" + FormatString(IDS_CHECK_MORE, static_cast<unsigned long long>(unreadable - shown));
+    return text;
+}
+
+// Closes the list written under its temporary name and, when it is to be
+// kept, gives it its own name (a failure to is said); else, or on that
+// failure, takes it away: a list appears complete or not at all.
+bool FinishList(CLargeFile& list, const std::string& partialPath, const std::string& listPath, bool keep)
+{
+    try {
+        list.Close();
+        if (keep) {
+            RenameOver(partialPath, listPath);
+            return true;
+        }
+    } catch (const CFileException& error) {
+        // An unfinished list is taken away whatever its close says.
+        if (keep)
+            ShowFileError(error);
+    }
+    RemoveFile(partialPath);
+    return false;
+}
+
+// Hashes every file of the paths into the list, written under a temporary
+// name beside it and renamed only once complete.
+unsigned WriteListThreadProc(const ChecksumJobInputs& inputs)
+{
+    const std::string& listPath = inputs.strList;
+    const std::string partialPath = listPath + ".partial";
+    FolderWalk walk;
+    {
+        // Counting the files of a large folder takes a while: it can be cancelled too.
+        OperationScope counting(inputs.hWnd);
+        // Names are relative to the list's own folder.
+        const bool walked = WalkPaths(inputs.paths, CommonFolder({listPath}), {listPath, partialPath}, walk,
+                                      [&](std::uint64_t files) {
+                                          SendFileProgress(inputs.hWnd, {0, files, {}});
+                                          return !PollCancel();
+                                      });
+        if (!walked) {
+            counting.Finish();
+            ShowMessage(IDS_CHECKSUM_FAILED, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
+            return 1;
+        }
+    }
+    CLargeFile list;
+    CFileException openError;
+    if (!list.Open(partialPath, CFile::openCreateExclusive, &openError)) {
+        ShowFileError(IDS_CREATE_FAILED, openError);
+        return 1;
+    }
+    DigestListReport report;
+    const OperationResult result = list.WriteDigests(inputs.hWnd, inputs.algorithm, walk, report);
+    if (!FinishList(list, partialPath, listPath, result == OP_SUCCESS)) {
+        // A list that could not be given its name has been said already.
+        if (result == OP_SUCCESS)
+            return 1;
+        if (const auto& error = list.GetIoError(); error && result != OP_CANCELLED)
+            ShowFileError(IDS_CHECKSUM_FAILED, *error, IDS_CAPTION_PROMPT);
+        else
+            ShowMessage(IDS_CHECKSUM_FAILED, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
+        return 1;
+    }
+    const std::string text = ListReport(listPath, walk, report, kShownProblems);
+    ShowMessage(text, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
+    const ChecksumOutcome outcome{inputs.algorithm, {}, text.substr(0, text.find('\n')),
+                                  ListReport(listPath, walk, report, SIZE_MAX)};
+    SendDigest(inputs.hWnd, &outcome);
+    return 0;
 }
 
 // Whether the file, open at its start, is a checksum list by its name or its
@@ -100,11 +226,12 @@ bool IsChecksumList(CFile& file, const std::string& path)
 unsigned CheckListThreadProc(CLargeFile& list, const ChecksumJobInputs& inputs)
 {
     ChecklistReport report;
-    switch (list.CheckDigests(inputs.hWnd, report)) {
+    switch (list.CheckDigests(inputs.hWnd, report, inputs.bReportUnlisted)) {
     case OP_SUCCESS: {
-        const std::string text = CheckReport(report);
+        const std::string text = CheckReport(report, inputs.bReportUnlisted, kShownProblems);
         ShowMessage(text, IDS_CAPTION_PROMPT, MB_ICONINFORMATION);
-        const ChecksumOutcome outcome{inputs.algorithm, {}, text.substr(0, text.find('\n'))};
+        const ChecksumOutcome outcome{inputs.algorithm, {}, text.substr(0, text.find('\n')),
+                                      CheckReport(report, inputs.bReportUnlisted, SIZE_MAX)};
         SendDigest(inputs.hWnd, &outcome);
         return 0;
     }
@@ -122,6 +249,8 @@ unsigned CheckListThreadProc(CLargeFile& list, const ChecksumJobInputs& inputs)
 
 unsigned ChecksumThreadProc(const ChecksumJobInputs& inputs)
 {
+    if (!inputs.strList.empty())
+        return WriteListThreadProc(inputs);
     constexpr bool kFromFile = true;
     constexpr bool kUpperCase = true;
     std::optional<ExpectedDigest> expected = inputs.expected;
@@ -145,7 +274,7 @@ unsigned ChecksumThreadProc(const ChecksumJobInputs& inputs)
     }
     char digest[2 * CDigest::kMaxDigestSize + 1] = {};
     if (file.CalculateDigest(inputs.hWnd, algorithm, inputs.strFile, kFromFile, kUpperCase, digest) != 0) {
-        ChecksumOutcome outcome{algorithm, digest, {}};
+        ChecksumOutcome outcome{algorithm, digest, {}, {}};
         std::string text = LoadString(IDS_CHECKSUM_SUCCEEDED);
         if (expected) {
             const int verdict = SameLetters(digest, expected->digits) ? IDS_DIGEST_MATCHES : IDS_DIGEST_DIFFERS;

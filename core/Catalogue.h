@@ -96,6 +96,27 @@ enum CatalogueId : int {
     IDS_JOINED_UNCHECKED = 201,
     IDS_LIST_SIGNATURE_NOT_CHECKED = 210,
     IDS_CHECK_OTHER_ALGORITHM = 211,
+    IDS_FILES_CHOSEN = 212,
+    IDS_FILES_AND_FOLDERS_CHOSEN = 213,
+    IDS_LIST_CHOOSER_TITLE = 214,
+    IDS_LIST_FILTER = 215,
+    IDS_REPLACE_FILE = 216,
+    IDS_DEFAULT_LIST_NAME = 217,
+    IDS_LIST_WRITTEN = 218,
+    IDS_LIST_SKIPPED = 219,
+    IDS_LIST_UNREADABLE = 220,
+    IDS_EXPECTED_FOR_ONE_FILE = 221,
+    IDS_COUNTING_FILES = 222,
+    IDS_READING_FILE = 223,
+    IDS_CHECK_COUNTS = 224,
+    IDS_CHECK_UNLISTED_COUNT = 225,
+    IDS_CHECK_UNLISTED = 226,
+    IDS_REPORT_CHOOSER_TITLE = 227,
+    IDS_REPORT_FILTER = 228,
+    IDS_DEFAULT_REPORT_NAME = 229,
+    IDS_ONLY_WITH_CHECK = 230,
+    IDS_USAGE_OUTPUT = 231,
+    IDS_USAGE_REPORT_UNLISTED = 232,
     IDS_PRESET_NONE = 240,
     IDS_PRESET_FAT32 = 241,
     IDS_PRESET_CD = 242,
@@ -140,7 +161,8 @@ std::string FormatString(int id, const Args&... args)
     return detail::FormatPrintf(LoadString(id).c_str(), detail::PrintfArgument(args)...);
 }
 
-// Shows a catalogue text in a box with no owner window; returns IDOK or IDCANCEL.
+// Shows a catalogue text in a box with no owner window; returns IDOK or
+// IDCANCEL, or for MB_YESNO IDYES or IDNO.
 int ShowMessage(const std::string& text, int captionId, unsigned flags);
 int ShowMessage(int textId, int captionId, unsigned flags);
 

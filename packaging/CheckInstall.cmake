@@ -15,6 +15,7 @@ set(expected
     usr/share/icons/hicolor/scalable/apps/partwright.svg
     usr/share/kio/servicemenus/partwright.desktop
     usr/share/kio/servicemenus/partwright-compare.desktop
+    usr/share/kio/servicemenus/partwright-checksum.desktop
     usr/share/man/man1/partwright.1.gz
     ${metainfo})
 foreach(operation split split-fat32 join compare checksum check)

@@ -69,6 +69,7 @@ enum class DropKind {
     File,   // one file
     Files,  // one file or several
     Folder, // one folder
+    Paths,  // files and folders, one or several
 };
 
 class CDialog : public CMessageTarget {

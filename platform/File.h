@@ -257,3 +257,6 @@ bool FlushFiles(const std::vector<std::string>& paths, const StopRequest& stop =
 // new name is on stable storage when it returns. Throws a write error that
 // names to.
 void RenameOver(const std::string& from, const std::string& to);
+// Takes away the closed file at path, one the program made and will not
+// finish; false when it cannot (it may already be gone).
+bool RemoveFile(const std::string& path);

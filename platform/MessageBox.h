@@ -11,10 +11,13 @@
 #else
 constexpr unsigned MB_OK = 0x0000;
 constexpr unsigned MB_OKCANCEL = 0x0001;
+constexpr unsigned MB_YESNO = 0x0004;
 constexpr unsigned MB_ICONINFORMATION = 0x0040;
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
 #endif
 
 using MessageBoxPresenter = std::function<int(const std::string& text, const std::string& caption, unsigned flags)>;

@@ -1,5 +1,5 @@
 // Stands in for the shell and window-system services the dialogs call: the
-// file and folder choosers, opening an address with the desktop's default
+// file and folder choosers, the clipboard, opening an address with the desktop's default
 // handler, the class cursor, the program's arguments and standard output, and
 // the end of the program.
 #pragma once
@@ -47,6 +47,13 @@ bool ChooseOpenFile(CDialog* owner, const std::string& title, const std::string&
 bool ChooseOpenFiles(CDialog* owner, const std::string& title, const std::string& filter,
                      std::vector<std::string>& paths);
 bool ChooseFolder(CDialog* owner, const std::string& title, std::string& path);
+// The chooser of a name to save to, opened at path (a folder and the name
+// offered); the name chosen in path. It asks nothing of a file that is there:
+// whoever writes asks before replacing it.
+bool ChooseSaveFile(CDialog* owner, const std::string& title, const std::string& filter, std::string& path);
+
+// Puts the text on the clipboard, in place of whatever it held.
+void CopyToClipboard(const std::string& text);
 
 // The program's name as the platform keeps it: the caption of its own warnings.
 std::string ProgramName();

@@ -112,7 +112,12 @@ BEGIN
         elseif(kind STREQUAL "groupbox")
             set(line "CONTROL ${quoted}, ${id}, \"Button\", BS_GROUPBOX | ${style}, ${rect}")
         elseif(kind STREQUAL "edit")
-            set(edit_style "ES_AUTOHSCROLL | WS_BORDER")
+            # Several lines wrap their text and scroll down, not sideways.
+            if("multiline" IN_LIST flags)
+                set(edit_style "ES_MULTILINE | ES_AUTOVSCROLL | WS_BORDER")
+            else()
+                set(edit_style "ES_AUTOHSCROLL | WS_BORDER")
+            endif()
             if("number" IN_LIST flags)
                 string(APPEND edit_style " | ES_NUMBER")
             endif()

@@ -222,11 +222,11 @@ smoke_windows() (
     # the digest it shows, copied from its field, must be md5sum's. Closing the dialog ends the program.
     timeout 60 "$wine_dir/wine64" "$1/app/partwright.exe" --checksum "$("$wine_dir/wine64" winepath -w "$folder/sample.bin")" &
     program=$!
-    local checksum box digest WIDTH HEIGHT
+    local checksum box digest copied WIDTH HEIGHT
     checksum=$(window "Checksum - Quorvane Partwright")
     # From the file field, past its button, the algorithm, the expected digest and its
-    # button, and the digest, to Start.
-    xdotool key Tab Tab Tab Tab Tab Tab space
+    # button, the box for files not in a list, and the digest, to Start (Copy waits for a digest).
+    xdotool key Tab Tab Tab Tab Tab Tab Tab space
     # The success box may come up behind, away from the keys: its OK button, centred at its foot,
     # is clicked.
     box=$(window Prompt)
@@ -234,16 +234,22 @@ smoke_windows() (
     xdotool mousemove --window "$box" $((WIDTH / 2)) $((HEIGHT - 24)) click 1
     sleep 1
     # Given back the focus, Checksum puts it on Start again, where the job began; the digest
-    # field just before it, tabbed into, has all its text selected.
+    # field two before it, past Copy, tabbed into, has all its text selected.
     xdotool mousemove --window "$checksum" 100 8 click 1
     sleep 1
-    xdotool key shift+Tab ctrl+c
+    xdotool key shift+Tab shift+Tab ctrl+c
     digest=$(timeout 10 xclip -o -selection clipboard)
+    # Copy, the next control, puts the same digest on the clipboard in place of another text.
+    printf 'something else' | timeout 10 xclip -selection clipboard
+    xdotool key Tab space
+    sleep 1
+    copied=$(timeout 10 xclip -o -selection clipboard)
     xdotool key Escape
     wait $program
     [ "$digest" = "$(md5sum <"$folder/sample.bin" | cut -c1-32 | tr a-f A-F)" ] ||
         { echo "smoke run: Checksum showed \"$digest\"" >&2; exit 1; }
-    echo "smoke run under Wine: started with --checksum, the program showed md5sum's digest: passed"
+    [ "$copied" = "$digest" ] || { echo "smoke run: Copy put \"$copied\" on the clipboard" >&2; exit 1; }
+    echo "smoke run under Wine: started with --checksum, the program showed md5sum's digest and copied it: passed"
 )
 
 # test_windows ARCH (x86_64 or i686): the code without windows cross-built for

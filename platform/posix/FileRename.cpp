@@ -1,4 +1,4 @@
-// A finished file given its final name in one step, durably.
+// A finished file given its final name in one step, durably; an unfinished one taken away.
 #include "platform/File.h"
 
 #include <cerrno>
@@ -25,4 +25,9 @@ void RenameOver(const std::string& from, const std::string& to)
     ::close(fd);
     if (error != 0)
         throw CFileException(CFileException::writeError, to, error);
+}
+
+bool RemoveFile(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0;
 }

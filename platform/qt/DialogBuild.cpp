@@ -148,6 +148,15 @@ QWidget* DialogBuilder::MakeStatic(const DialogControl& control)
 
 QWidget* DialogBuilder::MakeEdit(const DialogControl& control)
 {
+    if (control.Has("multiline")) {
+        auto* lines = new MultiLineEdit(&m_window);
+        lines->setPlainText(QString::fromStdString(control.text));
+        QObject::connect(lines, &QPlainTextEdit::textChanged, &m_window, [&dialog = m_dialog, id = control.id] {
+            if (const auto handler = dialog.m_changed.find(id); handler != dialog.m_changed.end())
+                handler->second();
+        });
+        return lines;
+    }
     auto* edit = new QLineEdit(QString::fromStdString(control.text), &m_window);
     if (control.Has("number"))
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));

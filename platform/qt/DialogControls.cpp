@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -43,6 +44,8 @@ std::string CDialog::GetDlgItemText(int id) const
     QWidget* item = Find<QWidget>(id);
     if (auto* edit = qobject_cast<QLineEdit*>(item))
         return GivenOrShown(edit->property(kGivenBytes), edit->text());
+    if (auto* lines = qobject_cast<QPlainTextEdit*>(item))
+        return lines->toPlainText().toStdString();
     if (auto* label = qobject_cast<QLabel*>(item))
         return label->text().toStdString();
     if (auto* button = qobject_cast<QAbstractButton*>(item))
@@ -60,6 +63,9 @@ void CDialog::SetDlgItemText(int id, const std::string& text)
         edit->setProperty(kGivenBytes, QByteArray::fromStdString(text));
         if (edit->text() != value)
             edit->setText(value);
+    } else if (auto* lines = qobject_cast<QPlainTextEdit*>(item)) {
+        if (lines->toPlainText() != value)
+            lines->setPlainText(value);
     } else if (auto* label = qobject_cast<QLabel*>(item)) {
         label->setText(value);
         // The field it names is named anew.

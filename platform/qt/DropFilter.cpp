@@ -20,7 +20,7 @@ std::optional<std::vector<std::string>> DroppedPaths(const QMimeData* data, Drop
     if (data == nullptr || !data->hasUrls())
         return std::nullopt;
     const QList<QUrl> urls = data->urls();
-    if (urls.isEmpty() || (kind != DropKind::Files && urls.size() != 1))
+    if (urls.isEmpty() || (kind != DropKind::Files && kind != DropKind::Paths && urls.size() != 1))
         return std::nullopt;
     std::vector<std::string> paths;
     for (const QUrl& url : urls) {
@@ -28,7 +28,8 @@ std::optional<std::vector<std::string>> DroppedPaths(const QMimeData* data, Drop
             return std::nullopt;
         std::filesystem::path path = std::filesystem::path(DroppedSystemPath(url)).lexically_normal();
         const PathEntry::Kind found = EntryAt(path.string()).kind;
-        if (found == PathEntry::Missing || (found == PathEntry::Folder) != (kind == DropKind::Folder))
+        if (found == PathEntry::Missing
+            || (kind != DropKind::Paths && (found == PathEntry::Folder) != (kind == DropKind::Folder)))
             return std::nullopt;
         if (!path.has_filename() && path.has_relative_path())
             path = path.parent_path();

@@ -10,6 +10,7 @@
 #include "platform/Dialog.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QEventLoop>
@@ -42,6 +43,14 @@ QMessageBox* MakeBox(const std::string& text, const std::string& caption, unsign
     box->setIcon(icon == MB_ICONINFORMATION ? QMessageBox::Information
                  : icon == MB_ICONEXCLAMATION ? QMessageBox::Warning
                                               : QMessageBox::NoIcon);
+    // A question whether to replace or remove is No unless answered Yes.
+    if ((flags & 0x000F) == MB_YESNO) {
+        box->addButton(QMessageBox::Yes);
+        box->addButton(QMessageBox::No);
+        box->setEscapeButton(QMessageBox::No);
+        box->setDefaultButton(QMessageBox::No);
+        return box;
+    }
     box->addButton(QMessageBox::Ok);
     if ((flags & 0x000F) == MB_OKCANCEL) {
         box->addButton(QMessageBox::Cancel);
@@ -51,15 +60,23 @@ QMessageBox* MakeBox(const std::string& text, const std::string& caption, unsign
     return box;
 }
 
+// The answer as the system's box gives it: a box closed without a button is its Cancel, or its No.
+int Answered(const QMessageBox* box, unsigned flags)
+{
+    const QMessageBox::StandardButton button =
+        box->clickedButton() != nullptr ? box->standardButton(box->clickedButton()) : QMessageBox::NoButton;
+    if ((flags & 0x000F) == MB_YESNO)
+        return button == QMessageBox::Yes ? IDYES : IDNO;
+    return button == QMessageBox::Ok ? IDOK : IDCANCEL;
+}
+
 // Shows a box and calls answered with IDOK or IDCANCEL once it is closed.
 void ShowBox(const std::string& text, const std::string& caption, unsigned flags,
              std::function<void(int)> answered)
 {
     QMessageBox* box = MakeBox(text, caption, flags);
-    QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)] {
-        const bool ok = box->clickedButton() != nullptr
-            && box->standardButton(box->clickedButton()) == QMessageBox::Ok;
-        answered(ok ? IDOK : IDCANCEL);
+    QObject::connect(box, &QMessageBox::finished, box, [box, flags, answered = std::move(answered)] {
+        answered(Answered(box, flags));
     });
     box->show();
 }
@@ -109,7 +126,8 @@ QString NameFilter(const std::string& filter)
 }
 
 QStringList RunFileDialog(CDialog* owner, const std::string& title, const std::string& filter,
-                          QFileDialog::FileMode mode)
+                          QFileDialog::FileMode mode, QFileDialog::AcceptMode accept = QFileDialog::AcceptOpen,
+                          const std::string& start = {})
 {
     QFileDialog chooser(owner ? owner->GetWindow() : nullptr, QString::fromStdString(title));
     // Modal to its own dialog only, as the dialogs are: the boxes of running
@@ -118,7 +136,11 @@ QStringList RunFileDialog(CDialog* owner, const std::string& title, const std::s
     // A dotfile is a file like any other.
     chooser.setFilter(chooser.filter() | QDir::Hidden);
     chooser.setFileMode(mode);
-    chooser.setAcceptMode(QFileDialog::AcceptOpen);
+    chooser.setAcceptMode(accept);
+    // The program asks itself before it replaces a file.
+    chooser.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!start.empty())
+        chooser.selectFile(QString::fromStdString(start));
     if (mode == QFileDialog::Directory)
         chooser.setOption(QFileDialog::ShowDirsOnly);
     else {
@@ -126,6 +148,19 @@ QStringList RunFileDialog(CDialog* owner, const std::string& title, const std::s
         chooser.setOption(QFileDialog::HideNameFilterDetails);
     }
     return chooser.exec() == QDialog::Accepted ? chooser.selectedFiles() : QStringList();
+}
+
+// The one name a chooser gave, as the system takes it; false when cancelled
+// (path then empty) or unclear (path as shown).
+bool TakeChosen(const QStringList& names, std::string& path)
+{
+    if (names.isEmpty()) {
+        path.clear();
+        return false;
+    }
+    const std::optional<std::string> chosen = ChosenSystemPath(names.first());
+    path = chosen.value_or(names.first().toStdString());
+    return chosen.has_value();
 }
 
 } // namespace
@@ -212,11 +247,7 @@ bool ChooseOpenFile(CDialog* owner, const std::string& title, const std::string&
 {
     const QStringList files =
         RunFileDialog(owner, title, filter, mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (files.isEmpty())
-        return false;
-    const std::optional<std::string> chosen = ChosenSystemPath(files.first());
-    path = chosen.value_or(files.first().toStdString());
-    return chosen.has_value();
+    return TakeChosen(files, path);
 }
 
 bool ChooseOpenFiles(CDialog* owner, const std::string& title, const std::string& filter,
@@ -238,11 +269,18 @@ bool ChooseOpenFiles(CDialog* owner, const std::string& title, const std::string
 bool ChooseFolder(CDialog* owner, const std::string& title, std::string& path)
 {
     const QStringList folders = RunFileDialog(owner, title, {}, QFileDialog::Directory);
-    if (folders.isEmpty())
-        return false;
-    const std::optional<std::string> chosen = ChosenSystemPath(folders.first());
-    path = chosen.value_or(folders.first().toStdString());
-    return chosen.has_value();
+    return TakeChosen(folders, path);
+}
+
+bool ChooseSaveFile(CDialog* owner, const std::string& title, const std::string& filter, std::string& path)
+{
+    const QStringList files = RunFileDialog(owner, title, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave, path);
+    return TakeChosen(files, path);
+}
+
+void CopyToClipboard(const std::string& text)
+{
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
 void ShellExecute(const std::string& text)

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 #include <functional>
@@ -52,4 +53,16 @@ class ComboBox : public QComboBox {
     Q_OBJECT
 public:
     using QComboBox::QComboBox;
+};
+
+// A read-only edit of several lines, its text wrapped anywhere (a digest has
+// no spaces). Tab leaves it, as from the system's edit in a dialog, and
+// arriving by Tab selects all its text, as a one-line field does.
+class MultiLineEdit : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit MultiLineEdit(QWidget* parent);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
 };

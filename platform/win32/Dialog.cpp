@@ -48,11 +48,11 @@ INT_PTR Answer(HWND window, LRESULT result)
 }
 
 // The paths dropped, when they are what the control takes: one file, files,
-// or one folder, each of them there.
+// one folder, or files and folders, each of them there.
 std::optional<std::vector<std::string>> DroppedPaths(HDROP drop, DropKind kind)
 {
     const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-    if (count == 0 || (kind != DropKind::Files && count != 1))
+    if (count == 0 || (kind != DropKind::Files && kind != DropKind::Paths && count != 1))
         return std::nullopt;
     std::vector<std::string> paths;
     for (UINT i = 0; i < count; ++i) {
@@ -60,7 +60,7 @@ std::optional<std::vector<std::string>> DroppedPaths(HDROP drop, DropKind kind)
         path.resize(::DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
         const DWORD attributes = ::GetFileAttributesW(path.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES
-            || ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != (kind == DropKind::Folder))
+            || (kind != DropKind::Paths && ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != (kind == DropKind::Folder)))
             return std::nullopt;
         paths.push_back(ProgramPath(path));
     }

@@ -1,4 +1,4 @@
-// A finished file given its final name in one step, durably.
+// A finished file given its final name in one step, durably; an unfinished one taken away.
 #include "platform/File.h"
 
 #include "platform/win32/Unicode.h"
@@ -10,4 +10,9 @@ void RenameOver(const std::string& from, const std::string& to)
     if (!::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw CFileException(CFileException::writeError, to, static_cast<int>(::GetLastError()));
+}
+
+bool RemoveFile(const std::string& path)
+{
+    return ::DeleteFileW(SystemPath(path).c_str()) != 0;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Dialog.h"
 #include "platform/MessageBox.h"
+#include "platform/Path.h"
 #include "platform/win32/DialogWindow.h"
 #include "platform/win32/Unicode.h"
 
@@ -14,8 +15,10 @@
 // The program's own, which takes UTF-8 text.
 #undef ShellExecute
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -44,14 +47,17 @@ std::wstring SystemFilter(const std::string& filter)
     return result + L'\0';
 }
 
-// Runs the system's file chooser; the names chosen, none when cancelled.
+// Runs the system's file chooser, to open or to save (then opened at start);
+// the names chosen, none when cancelled.
 std::vector<std::string> RunFileChooser(CDialog* owner, const std::string& title, const std::string& filter,
-                                        DWORD flags)
+                                        DWORD flags, bool save = false, const std::string& start = {})
 {
     const std::wstring wideTitle = Widen(title);
     const std::wstring wideFilter = SystemFilter(filter);
     // Room for many names chosen at once.
     std::wstring buffer(32 * 1024, L'\0');
+    const std::wstring offered = Widen(ShownPath(start));
+    offered.copy(buffer.data(), std::min(offered.size(), buffer.size() - 1));
     OPENFILENAMEW chooser{};
     chooser.lStructSize = sizeof chooser;
     chooser.hwndOwner = OwnerWindow(owner);
@@ -62,7 +68,7 @@ std::vector<std::string> RunFileChooser(CDialog* owner, const std::string& title
     chooser.lpstrTitle = wideTitle.empty() ? nullptr : wideTitle.c_str();
     // A dotfile, or a hidden file, is a file like any other.
     chooser.Flags = flags | OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_FORCESHOWHIDDEN;
-    if (!::GetOpenFileNameW(&chooser))
+    if (!(save ? ::GetSaveFileNameW(&chooser) : ::GetOpenFileNameW(&chooser)))
         return {};
     // One name is a whole path; several are the folder, then each name in it.
     std::vector<std::wstring> names;
@@ -190,6 +196,37 @@ bool ChooseFolder(CDialog* owner, const std::string& title, std::string& path)
     if (SUCCEEDED(joined))
         ::CoUninitialize();
     return chosen;
+}
+
+bool ChooseSaveFile(CDialog* owner, const std::string& title, const std::string& filter, std::string& path)
+{
+    // No question of the chooser's own before a file is replaced: the program asks.
+    const std::vector<std::string> paths = RunFileChooser(owner, title, filter, OFN_PATHMUSTEXIST, true, path);
+    path = paths.empty() ? std::string() : paths.front();
+    return !paths.empty();
+}
+
+void CopyToClipboard(const std::string& text)
+{
+    // Opened without a window, the clipboard would take no data after it is emptied.
+    const HWND owner = TopModalWindow() != nullptr ? TopModalWindow() : ::GetActiveWindow();
+    if (owner == nullptr || !::OpenClipboard(owner))
+        return;
+    ::EmptyClipboard();
+    const std::wstring wide = Widen(text);
+    const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
+    // Once handed over, the memory is the clipboard's.
+    if (const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+        if (void* const data = ::GlobalLock(memory)) {
+            std::memcpy(data, wide.c_str(), bytes);
+            ::GlobalUnlock(memory);
+            if (::SetClipboardData(CF_UNICODETEXT, memory) == nullptr)
+                ::GlobalFree(memory);
+        } else {
+            ::GlobalFree(memory);
+        }
+    }
+    ::CloseClipboard();
 }
 
 void ShellExecute(const std::string& text)

@@ -60,6 +60,9 @@ TEST_F(CommandLineTest, GoodArgumentsNameTheOperationAndItsFiles)
         {"compare", {"--compare", "@a", "@b"}, Command::Compare, {"@a", "@b"}},
         {"compare a file with itself", {"--compare", "@a", "@a"}, Command::Compare, {"@a", "@a"}},
         {"checksum", {"--checksum", "@b"}, Command::Checksum, {"@b"}},
+        {"checksum of a folder", {"--checksum", "@folder"}, Command::Checksum, {"@folder"}},
+        {"checksum of files and a folder, in the order given", {"--checksum", "@b", "@folder", "@a"}, Command::Checksum,
+         {"@b", "@folder", "@a"}},
         {"split without a file, as a launcher starts it", {"--split"}, Command::Split, {}},
         {"join without a file", {"--join"}, Command::Join, {}},
         {"compare without a file", {"--compare"}, Command::Compare, {}},
@@ -106,7 +109,7 @@ TEST_F(CommandLineTest, WrongArgumentsSayWhatWasWrongThenTheOptions)
         {"two options", {"--split", "--checksum", "@a"}, "--checksum: give one option, before the files."},
         {"an option after a file", {"@a", "--split"}, "--split: give one option, before the files."},
         {"split with two", {"--split", "@a", "@b"}, "--split takes one file, or none."},
-        {"checksum with two", {"--checksum", "@a", "@b"}, "--checksum takes one file, or none."},
+        {"checksum with a missing one of several", {"--checksum", "@a", "@nothing"}, "There is no file @nothing"},
         {"compare with one", {"--compare", "@a"}, "--compare takes two files, or none."},
         {"compare with three", {"--compare", "@a", "@b", "@m.0001"}, "--compare takes two files, or none."},
         {"help with a file", {"--help", "@a"}, "--help takes no files."},
@@ -148,6 +151,13 @@ TEST_F(CommandLineTest, WrongArgumentsSayWhatWasWrongThenTheOptions)
         {"a size and parts", {"--split", "@a", "--size", "4M", "--parts", "3"}, "--size and --parts cannot be given together."},
         {"parts for join", {"--join", "@a", "--parts", "3"}, "--parts goes with --split only."},
         {"a size without an option", {"@a", "--size", "cd"}, "--size goes with --split only."},
+        {"a list without its name", {"--checksum", "@folder", "--output"}, "--output takes a value."},
+        {"a list for split", {"--split", "@a", "--output", "sums.md5"}, "--output goes with --checksum only."},
+        {"a list that is a folder", {"--checksum", "@a", "--output", "@folder"}, "@folder is a folder, not a file."},
+        {"unlisted files for checksum", {"--checksum", "@a", "--report-unlisted"},
+         "--report-unlisted goes with --check only."},
+        {"unlisted files without an option", {"@a", "--report-unlisted"}, "--report-unlisted goes with --check only."},
+        {"check of a folder", {"--check", "@folder"}, "@folder is a folder, not a file."},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
@@ -190,6 +200,33 @@ TEST_F(CommandLineTest, ChecksumTakesAnAlgorithmAndAnExpectedDigestOrList)
     const CommandLine check = ParseCommandLine(In(std::vector<std::string>{"--check", "@b"}));
     EXPECT_EQ(check.command, Command::Check);
     EXPECT_EQ(check.files, std::vector<std::string>{dir / "b"});
+}
+
+TEST_F(CommandLineTest, ChecksumNamesItsListAndCheckTheFilesNotInIt)
+{
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path() / "folder");
+    const CommandLine relative = ParseCommandLine({"--output", "sums.sha256", "--checksum", "."});
+    std::filesystem::current_path(before);
+    EXPECT_EQ(relative.command, Command::Checksum) << relative.problem;
+    EXPECT_EQ(relative.output, dir / "folder/sums.sha256");
+    EXPECT_FALSE(relative.reportUnlisted);
+
+    const CommandLine absolute = ParseCommandLine(In(std::vector<std::string>{"--checksum", "@a", "@b", "--output", "@new.md5"}));
+    EXPECT_EQ(absolute.command, Command::Checksum) << absolute.problem;
+    EXPECT_EQ(absolute.files, (std::vector<std::string>{dir / "a", dir / "b"}));
+    EXPECT_EQ(absolute.output, dir / "new.md5");
+
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked);
+        std::vector<std::string> arguments{"--check", In("@b")};
+        if (asked)
+            arguments.push_back("--report-unlisted");
+        const CommandLine check = ParseCommandLine(arguments);
+        EXPECT_EQ(check.command, Command::Check) << check.problem;
+        EXPECT_EQ(check.reportUnlisted, asked);
+        EXPECT_EQ(check.output, "");
+    }
 }
 
 TEST_F(CommandLineTest, SplitMayWriteTheChecksumFile)
@@ -248,7 +285,7 @@ TEST(UsageTest, NamesEveryOption)
     const std::string usage = UsageText();
     for (const char* option : {"--split FILE", "--join FILE...", "--compare FILE1 FILE2", "--checksum FILE", "--help",
                                "--version", "--algorithm NAME", "--expect DIGEST|LIST", "--check LIST", "--parts N",
-                               "--size SIZE"}) {
+                               "--size SIZE", "--checksum PATH...", "--output LIST", "--report-unlisted"}) {
         SCOPED_TRACE(option);
         EXPECT_NE(usage.find(option), std::string::npos);
     }

@@ -7,6 +7,7 @@
 #include "compare/CompareDlg.h"
 #include "join/JoinDlg.h"
 #include "split/SplitDlg.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/UiSupport.h"
 
 #include <QAbstractButton>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 
 using namespace testing_support;
@@ -140,6 +142,9 @@ TEST_F(StartWithFilesTest, EachOptionOpensItsDialogFilledAsItsChoosersFillIt)
         {"checksum", {"--checksum", dir / "a.bin"}, "Checksum - Quorvane Partwright",
          [&] { return FilledByChoosers<CChecksumDlg>({{IDC_CHECKSUM_BROWSE, {dir / "a.bin"}}}); },
          {{IDC_CHECKSUM_FILE, dir / "a.bin"}, {IDC_CHECKSUM_DIGEST, ""}}, {IDC_CHECKSUM_START}},
+        {"checksum of several files", {"--checksum", dir / "b.bin", dir / "a.bin"}, "Checksum - Quorvane Partwright",
+         [&] { return FilledByChoosers<CChecksumDlg>({{IDC_CHECKSUM_BROWSE, {dir / "b.bin", dir / "a.bin"}}}); },
+         {{IDC_CHECKSUM_FILE, "2 files: " + (dir / "b.bin") + ", " + (dir / "a.bin")}}, {IDC_CHECKSUM_START}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
@@ -185,6 +190,41 @@ TEST_F(StartWithFilesTest, SplitOpensWithThePartSizeOrTheNumberOfPartsAsked)
         // Nothing starts before Start.
         EXPECT_FALSE(Exists(dir / "a.bin.0001"));
     }
+}
+
+TEST_F(StartWithFilesTest, ChecksumWritesTheListNamedWithoutAChooserAndCheckNamesTheFilesNotInIt)
+{
+    const std::string list = dir / "sums.md5";
+    std::vector<std::string> boxes;
+    bool ticked = true;
+    // Opens the window as the arguments ask, presses Start, answers the result box and closes it.
+    const auto run = [&](const std::vector<std::string>& arguments) {
+        QTimer::singleShot(0, [&] {
+            QWidget* opened = nullptr;
+            if (!WaitFor([&] { return (opened = FindTopLevel("Checksum - Quorvane Partwright")) != nullptr; }))
+                return;
+            ticked = opened->findChild<QAbstractButton*>(QString::number(IDC_CHECKSUM_REPORT_UNLISTED))->isChecked();
+            auto* start = opened->findChild<QAbstractButton*>(QString::number(IDC_CHECKSUM_START));
+            Click(start);
+            boxes.push_back(AnswerBox(QMessageBox::Ok).text);
+            EXPECT_TRUE(WaitFor([&] { return start->isEnabled(); }));
+            QTest::keyClick(opened, Qt::Key_Escape);
+        });
+        CPartwrightApp().InitInstance(ParseCommandLine(arguments));
+    };
+    run({"--checksum", dir / "a.bin", dir / "b.bin", "--output", list});
+    EXPECT_FALSE(ticked);
+    EXPECT_EQ(Shell("cd '" + dir.path().string() + "' && md5sum --strict --quiet -c sums.md5"), 0);
+    const std::string lines = ReadFile(list);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
+    EXPECT_EQ(boxes, std::vector<std::string>{"2 files were written into the checksum list " + list + "."});
+    run({"--check", list, "--report-unlisted"});
+    EXPECT_TRUE(ticked);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[1].starts_with("2 of 2 files match.\nDamaged: 0. Missing: 0. Could not be read: 0. "
+                                     "Not in the list: "))
+        << boxes[1];
+    EXPECT_NE(boxes[1].find("\nNot in the list: n.avi\n"), std::string::npos) << boxes[1];
 }
 
 TEST_F(StartWithFilesTest, OnePartBringsEveryPartInOrder)

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
@@ -58,7 +59,7 @@ TEST_F(ChecksumDialogTest, LabelsAndAReadOnlyDigestField)
     EXPECT_NE(std::find(labels.begin(), labels.end(), "MD5 Checksum \uFF1A"), labels.end());
     EXPECT_NE(std::find(labels.begin(), labels.end(), "Algorithm \uFF1A"), labels.end());
     EXPECT_NE(std::find(labels.begin(), labels.end(), "Expected \uFF1A"), labels.end());
-    EXPECT_TRUE(Control<QLineEdit>(dialog, IDC_CHECKSUM_DIGEST)->isReadOnly());
+    EXPECT_TRUE(Control<QPlainTextEdit>(dialog, IDC_CHECKSUM_DIGEST)->isReadOnly());
     auto* algorithms = Control<QComboBox>(dialog, IDC_CHECKSUM_ALGORITHM);
     QStringList offered;
     for (int i = 0; i < algorithms->count(); ++i)

@@ -496,3 +496,38 @@ TEST(ChecksumJobTest, ListsAreCheckedAsTheyArePublished)
         EXPECT_EQ(run.digest.empty(), !c.box.starts_with("Succeed"));
     }
 }
+
+TEST(ChecksumJobTest, AFolderIsWrittenIntoAListUnderItsOwnNameOnlyOnceComplete)
+{
+    TempDir dir;
+    MakeFolder(dir / "data");
+    MakeFolder(dir / "data/sub");
+    WriteFile(dir / "data/abc", "abc");
+    WriteFile(dir / "data/sub/empty", "");
+    WriteFile(dir / "data/sub/big", RandomBytes(8 * TRANSFER_BLOCK_SIZE));
+    const std::string list = dir / "data/data.md5";
+    for (const bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "done");
+        ScriptedBoxes boxes;
+        RecordingWindow window;
+        if (cancelled)
+            window.CancelOnProgress();
+        ChecksumJobInputs inputs{dir / "data", window.GetSafeHwnd(), DigestAlgorithm::MD5};
+        inputs.paths = {dir / "data"};
+        inputs.strList = list;
+        EXPECT_EQ(ChecksumThreadProc(inputs), cancelled ? 1u : 0u);
+        EXPECT_FALSE(Exists(list + ".partial"));
+        if (cancelled) {
+            EXPECT_EQ(boxes.shown, (std::vector<ScriptedBoxes::Box>{
+                                       {"Fail to calculate the checksum!", "Prompt", MB_ICONINFORMATION}}));
+            EXPECT_FALSE(Exists(list));
+            continue;
+        }
+        const std::string written = "3 files were written into the checksum list " + list + ".";
+        EXPECT_EQ(boxes.shown, (std::vector<ScriptedBoxes::Box>{{written, "Prompt", MB_ICONINFORMATION}}));
+        EXPECT_EQ(window.verdict, written);
+        // '/' between folders on every system, as the system tools read it back.
+        EXPECT_EQ(ReadFile(list), "900150983cd24fb0d6963f7d28e17f72  abc\n" + Lower(Md5sum(dir / "data/sub/big"))
+                                      + "  sub/big\nd41d8cd98f00b204e9800998ecf8427e  sub/empty\n");
+    }
+}

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QUrl>
 
 #include <filesystem>
@@ -141,6 +142,8 @@ TEST_F(DropTest, ADropIsTakenAsTheChoosersConfirmedChoice)
         {"compare second", Make<CCompareDlg>, IDC_COMPARE_SECOND_FILE, IDC_COMPARE_BROWSE_SECOND, {file}, file,
          {IDC_COMPARE_BROWSE_SECOND}},
         {"checksum", Make<CChecksumDlg>, IDC_CHECKSUM_FILE, IDC_CHECKSUM_BROWSE, {file}, file, {}},
+        {"checksum of several", Make<CChecksumDlg>, IDC_CHECKSUM_FILE, IDC_CHECKSUM_BROWSE, {file, parts[2]},
+         "2 files: " + file + ", " + parts[2], {}},
         {"checksum expected", Make<CChecksumDlg>, IDC_CHECKSUM_EXPECTED, IDC_CHECKSUM_BROWSE_EXPECTED, {file}, file, {}},
     };
     for (const auto& c : kCases) {
@@ -152,8 +155,8 @@ TEST_F(DropTest, ADropIsTakenAsTheChoosersConfirmedChoice)
             for (const int id : c.enabledBefore)
                 dialog->EnableDlgItem(id, true);
             // A digest beside the file is another file's once a new one is taken.
-            if (auto* digest = Control<QLineEdit>(*dialog, IDC_CHECKSUM_DIGEST))
-                digest->setText("0123456789ABCDEF0123456789ABCDEF");
+            if (auto* digest = Control<QPlainTextEdit>(*dialog, IDC_CHECKSUM_DIGEST))
+                digest->setPlainText("0123456789ABCDEF0123456789ABCDEF");
             const std::vector<std::string> before = Looks(*dialog);
             if (dropped) {
                 const Drag drag = DragOnto(Control(*dialog, c.field), *Files(c.paths));
@@ -168,8 +171,8 @@ TEST_F(DropTest, ADropIsTakenAsTheChoosersConfirmedChoice)
             if (!c.taken.empty()) {
                 EXPECT_EQ(dialog->GetDlgItemText(c.field), c.taken);
             }
-            if (auto* digest = Control<QLineEdit>(*dialog, IDC_CHECKSUM_DIGEST)) {
-                EXPECT_EQ(digest->text(), "");
+            if (auto* digest = Control<QPlainTextEdit>(*dialog, IDC_CHECKSUM_DIGEST)) {
+                EXPECT_EQ(digest->toPlainText(), "");
             }
             dialog->EndDialog(IDCANCEL);
         }
@@ -190,6 +193,29 @@ TEST_F(DropTest, DroppedPartsAreAppendedInTheOrderOfTheirNumbers)
         items.push_back(dialog.GetLBText(IDC_JOIN_SOURCES, i));
     EXPECT_EQ(items, (std::vector<std::string>{dir / "movie.avi", dir / "movie.avi.0001", dir / "movie.avi.0002",
                                                dir / "movie.avi.0010"}));
+    dialog.EndDialog(IDCANCEL);
+}
+
+TEST_F(DropTest, ChecksumTakesFilesAndFoldersDroppedTogether)
+{
+    CChecksumDlg dialog;
+    ASSERT_TRUE(dialog.Create());
+    const struct {
+        const char* label;
+        std::vector<std::string> paths;
+        std::string taken;
+    } kCases[] = {
+        {"a folder alone", {dir / "out"}, dir / "out"},
+        {"a file and a folder", {dir / "movie.avi", dir / "out"},
+         "2 files and folders: " + (dir / "movie.avi") + ", " + (dir / "out")},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        const Drag drag = DragOnto(Control(dialog, IDC_CHECKSUM_FILE), *Files(c.paths));
+        EXPECT_TRUE(drag.dropped);
+        EXPECT_EQ(dialog.GetDlgItemText(IDC_CHECKSUM_FILE), c.taken);
+        EXPECT_TRUE(dialog.IsDlgItemEnabled(IDC_CHECKSUM_START));
+    }
     dialog.EndDialog(IDCANCEL);
 }
 
