@@ -4,9 +4,11 @@
 #include "core/LargeFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Path.h"
+#include "platform/SystemError.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -164,12 +166,30 @@ bool FinishList(CLargeFile& list, const std::string& partialPath, const std::str
     return false;
 }
 
+// A name beside the list under which nothing is, for the list while it is
+// written: the one file the job may take away again is its own. Empty when
+// none of a few is free.
+std::string PartialPath(const std::string& listPath)
+{
+    constexpr unsigned kTries = 100;
+    for (unsigned n = 1; n <= kTries; ++n) {
+        const std::string path = listPath + ".partial" + (n == 1 ? "" : std::to_string(n));
+        if (FreeForNewFile(path))
+            return path;
+    }
+    return {};
+}
+
 // Hashes every file of the paths into the list, written under a temporary
 // name beside it and renamed only once complete.
 unsigned WriteListThreadProc(const ChecksumJobInputs& inputs)
 {
     const std::string& listPath = inputs.strList;
-    const std::string partialPath = listPath + ".partial";
+    const std::string partialPath = PartialPath(listPath);
+    if (partialPath.empty()) {
+        ShowFileError(IDS_CREATE_FAILED, CFileException(CFileException::openError, listPath + ".partial", kFileExists));
+        return 1;
+    }
     FolderWalk walk;
     {
         // Counting the files of a large folder takes a while: it can be cancelled too.

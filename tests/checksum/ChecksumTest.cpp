@@ -506,6 +506,8 @@ TEST(ChecksumJobTest, AFolderIsWrittenIntoAListUnderItsOwnNameOnlyOnceComplete)
     WriteFile(dir / "data/sub/empty", "");
     WriteFile(dir / "data/sub/big", RandomBytes(8 * TRANSFER_BLOCK_SIZE));
     const std::string list = dir / "data/data.md5";
+    // Somebody's own file of the name a list is first written under: the job writes beside it.
+    WriteFile(dir / "data/data.md5.partial", "kept");
     for (const bool cancelled : {true, false}) {
         SCOPED_TRACE(cancelled ? "cancelled" : "done");
         ScriptedBoxes boxes;
@@ -516,18 +518,20 @@ TEST(ChecksumJobTest, AFolderIsWrittenIntoAListUnderItsOwnNameOnlyOnceComplete)
         inputs.paths = {dir / "data"};
         inputs.strList = list;
         EXPECT_EQ(ChecksumThreadProc(inputs), cancelled ? 1u : 0u);
-        EXPECT_FALSE(Exists(list + ".partial"));
+        EXPECT_EQ(ReadFile(list + ".partial"), "kept");
+        EXPECT_FALSE(Exists(list + ".partial2"));
         if (cancelled) {
             EXPECT_EQ(boxes.shown, (std::vector<ScriptedBoxes::Box>{
                                        {"Fail to calculate the checksum!", "Prompt", MB_ICONINFORMATION}}));
             EXPECT_FALSE(Exists(list));
             continue;
         }
-        const std::string written = "3 files were written into the checksum list " + list + ".";
+        const std::string written = "4 files were written into the checksum list " + list + ".";
         EXPECT_EQ(boxes.shown, (std::vector<ScriptedBoxes::Box>{{written, "Prompt", MB_ICONINFORMATION}}));
         EXPECT_EQ(window.verdict, written);
         // '/' between folders on every system, as the system tools read it back.
-        EXPECT_EQ(ReadFile(list), "900150983cd24fb0d6963f7d28e17f72  abc\n" + Lower(Md5sum(dir / "data/sub/big"))
+        EXPECT_EQ(ReadFile(list), "900150983cd24fb0d6963f7d28e17f72  abc\n" + Lower(Md5sum(dir / "data/data.md5.partial"))
+                                      + "  data.md5.partial\n" + Lower(Md5sum(dir / "data/sub/big"))
                                       + "  sub/big\nd41d8cd98f00b204e9800998ecf8427e  sub/empty\n");
     }
 }
