@@ -10,7 +10,6 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -218,32 +217,16 @@ TEST(FolderWalkTest, AFolderThatCannotBeListedIsReportedAndTheRestGoOn)
     WriteFile(dir / "locked/hidden", "h");
     WriteFile(dir / "z/g", "g");
     ::chmod((dir / "locked").c_str(), 0);
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(2);
+    const std::string text = RunUnprivileged([&] {
         FolderWalk walk;
         WalkPaths({dir / ""}, dir / "", {}, walk);
-        std::string text;
+        std::string names;
         for (const WalkedFile& file : walk.files)
-            text += file.name + "\n";
+            names += file.name + "\n";
         for (const CFileException& error : walk.unreadable)
-            text += error.GetPath() + ": " + error.GetReason() + "\n";
-        const bool written = ::write(pipeFds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        ::_exit(written ? 0 : 3);
-    }
-    ::close(pipeFds[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            names += error.GetPath() + ": " + error.GetReason() + "\n";
+        return names;
+    });
     EXPECT_EQ(text, "a/f\nz/g\n" + (dir / "locked") + ": " + Reason(kAccessDenied) + "\n");
 }
 #endif

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -26,31 +25,12 @@ using Boxes = std::vector<ScriptedBoxes::Box>;
 // permission bits) and returns the text of the last box it showed.
 std::string LastBoxUnprivileged(const std::function<void(HWND)>& job)
 {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return "pipe failed";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(2);
+    return RunUnprivileged([&] {
         ScriptedBoxes boxes;
         RecordingWindow window;
         job(window.GetSafeHwnd());
-        const std::string text = boxes.shown.empty() ? "" : boxes.shown.back().text;
-        const bool written = ::write(pipeFds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        ::_exit(written ? 0 : 3);
-    }
-    ::close(pipeFds[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed";
-    return text;
+        return boxes.shown.empty() ? std::string() : boxes.shown.back().text;
+    });
 }
 
 } // namespace

@@ -120,6 +120,11 @@ bool IsFree(const std::string& path);
 // Runs a shell command and returns its exit status.
 int Shell(const std::string& command);
 
+// Runs work in a child process as a user without special rights (root
+// ignores permission bits) and returns the text it gave back; a child that
+// fails is a test failure.
+std::string RunUnprivileged(const std::function<std::string()>& work);
+
 // A small file system mounted on a folder of its own for as long as the
 // object lives; why not, where this machine cannot mount one.
 class SmallFileSystem {
