@@ -269,7 +269,10 @@ test_windows() (
     # exiting (i686, twice): the tests start once the services are gone.
     "$wine_dir/wineserver" -w
     status=0
-    run_tests "build/windows-$1" -LE large || status=$?
+    # A test program that Wine fails to start ends at once with no output at all (seen once in a
+    # fresh prefix, 0.00 s, on a machine busy with a benchmark); it is run once more. A test that
+    # fails in its own code fails again.
+    run_tests "build/windows-$1" -LE large --repeat until-pass:2 || status=$?
     # On its own, not in a || list, where a failing step would not end it.
     smoke_windows "build/windows-$1" &
     wait $! || status=$?
