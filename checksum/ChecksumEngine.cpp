@@ -5,7 +5,9 @@
 #include "platform/FileFaults.h"
 #include "platform/Path.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -111,6 +113,17 @@ int CLargeFile::CalculateMD5(HWND hWnd, const std::string& strText, bool bFromFi
 
 namespace {
 
+// A name as the file system tells names apart: Windows takes "Photo.JPG" and
+// "photo.jpg" for one file, so a list's line in either case names it.
+std::string NameKey(std::string name)
+{
+#ifdef _WIN32
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+#endif
+    return name;
+}
+
 // Records a line that is no match, or a file no line names.
 void Note(ChecklistReport& report, ChecklistReport::Kind kind, std::uint64_t line, const std::string& name)
 {
@@ -152,7 +165,7 @@ OperationResult CLargeFile::CheckDigests(HWND hWnd, ChecklistReport& report, boo
             const std::string& name = line.entry->name;
             const std::string path = FoundListedPath(listPath, *line.entry);
             if (reportUnlisted)
-                listed.insert(ListedName(path, folder));
+                listed.insert(NameKey(ListedName(path, folder)));
             CLargeFile file;
             CFileException openError;
             if (!file.Open(path, CFile::openReadExclusive, &openError)) {
@@ -194,7 +207,7 @@ OperationResult CLargeFile::CheckDigests(HWND hWnd, ChecklistReport& report, boo
                 // The list's companions: other lists beside it, of other algorithms or of the parts.
                 if (file.name.find('/') == std::string::npos && IsChecksumListName(file.name))
                     continue;
-                if (!listed.contains(file.name))
+                if (!listed.contains(NameKey(file.name)))
                     Note(report, ChecklistReport::Unlisted, 0, file.name);
             }
         }

@@ -271,6 +271,13 @@ TEST(DigestListTest, TheCheckReportsTheFilesNoLineNames)
                       + ChecksumLine(DigestOf("gone", DigestAlgorithm::SHA256), "missing.txt");
     // As a Windows tool writes a name: the same file, on every system.
     lines += DigestOf("sub/b.txt", DigestAlgorithm::SHA256) + "  sub\\b.txt\n";
+    std::uint64_t matched = 3;
+#ifdef _WIN32
+    // Windows takes a name in another case for the same file: it is listed.
+    WriteFile(dir / "Upper.TXT", "Upper.TXT");
+    lines += ChecksumLine(DigestOf("Upper.TXT", DigestAlgorithm::SHA256), "upper.txt");
+    ++matched;
+#endif
     WriteFile(dir / "list.sha256", lines);
     for (const bool unlisted : {false, true}) {
         SCOPED_TRACE(unlisted);
@@ -279,7 +286,7 @@ TEST(DigestListTest, TheCheckReportsTheFilesNoLineNames)
         RecordingWindow window;
         ChecklistReport report;
         ASSERT_EQ(list.CheckDigests(window.GetSafeHwnd(), report, unlisted), OP_SUCCESS);
-        EXPECT_EQ(report.matched, 3u);
+        EXPECT_EQ(report.matched, matched);
         std::vector<std::string> problems;
         for (const ChecklistReport::Problem& problem : report.problems)
             problems.push_back(std::to_string(problem.kind) + " " + std::to_string(problem.line) + " " + problem.name);
