@@ -146,16 +146,20 @@ OperationResult CLargeFile::CheckDigests(HWND hWnd, ChecklistReport& report, boo
         // progress bar over them all; the files are opened only to be hashed.
         const std::uint64_t listStart = GetPosition();
         std::uint64_t total = 0;
+        std::uint64_t entries = 0;
         ChecksumListReader::Line line;
         for (ChecksumListReader measure(*this); measure.Next(line);) {
             if (!line.entry)
                 continue;
+            ++entries;
             if (const PathEntry entry = EntryAt(FoundListedPath(listPath, *line.entry)); entry.kind == PathEntry::File)
                 total += entry.size;
         }
         Seek(static_cast<std::int64_t>(listStart), begin);
         OperationScope operation(hWnd);
         ProgressMeter progress(hWnd, total);
+        FileMeter files(hWnd, entries);
+        std::uint64_t entry = 0;
         ChecksumListReader reader(*this);
         while (reader.Next(line)) {
             if (!line.entry) {
@@ -163,6 +167,7 @@ OperationResult CLargeFile::CheckDigests(HWND hWnd, ChecklistReport& report, boo
                 continue;
             }
             const std::string& name = line.entry->name;
+            files.Tell(entry++, name);
             const std::string path = FoundListedPath(listPath, *line.entry);
             if (reportUnlisted)
                 listed.insert(NameKey(ListedName(path, folder)));
@@ -397,18 +402,7 @@ OperationResult CLargeFile::WriteDigests(HWND hWnd, DigestAlgorithm algorithm, c
     OperationScope operation(hWnd);
     ProgressMeter progress(hWnd, walk.totalBytes);
     const std::size_t count = walk.files.size();
-    using Clock = std::chrono::steady_clock;
-    // A send is a wait for the window's thread: at most ten a second, not one a file.
-    Clock::time_point lastSent = Clock::now() - std::chrono::seconds(1);
-    std::size_t told = 0;
-    const auto tell = [&](std::size_t index) {
-        const Clock::time_point now = Clock::now();
-        if (index >= told && (index + 1 == count || now - lastSent >= std::chrono::milliseconds(100))) {
-            lastSent = now;
-            told = index + 1;
-            SendFileProgress(hWnd, {index + 1, count, walk.files[index].name});
-        }
-    };
+    FileMeter files(hWnd, count);
     std::string lines;
     try {
         DigestWorkers workers(walk, algorithm);
@@ -422,7 +416,7 @@ OperationResult CLargeFile::WriteDigests(HWND hWnd, DigestAlgorithm algorithm, c
             // Asked before each file and, while it is hashed, every few milliseconds or between its blocks.
             const auto cancelled = [&] {
                 advance();
-                tell(index);
+                files.Tell(index, walk.files[index].name);
                 return PollCancel();
             };
             HashedFile hashed;

@@ -18,6 +18,16 @@ void SendFileProgress(HWND hWnd, const FileProgress& progress)
     SendMessage(hWnd, WM_OPERATION_FILE, reinterpret_cast<WPARAM>(&progress), 0);
 }
 
+void FileMeter::Tell(std::uint64_t index, const std::string& name)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (index < m_told || (index + 1 != m_count && m_told != 0 && now - m_lastSent < std::chrono::milliseconds(100)))
+        return;
+    m_lastSent = now;
+    m_told = index + 1;
+    SendFileProgress(m_hWnd, {index + 1, m_count, name});
+}
+
 void SendDigest(HWND hWnd, const void* result)
 {
     SendMessage(hWnd, WM_OPERATION_STATE, reinterpret_cast<WPARAM>(result), 0);

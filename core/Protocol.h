@@ -5,6 +5,7 @@
 
 #include "platform/Messages.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -50,6 +51,22 @@ struct FileProgress {
     std::string name;
 };
 void SendFileProgress(HWND hWnd, const FileProgress& progress);
+
+// Tells which of count files is being read: a send is a wait for the
+// window's thread, so at most about ten a second, not one a file, and always
+// the last file.
+class FileMeter {
+public:
+    FileMeter(HWND hWnd, std::uint64_t count) : m_hWnd(hWnd), m_count(count) {}
+    // File index (from 0), of that name, is being read.
+    void Tell(std::uint64_t index, const std::string& name);
+
+private:
+    HWND m_hWnd;
+    std::uint64_t m_count;
+    std::uint64_t m_told = 0;
+    std::chrono::steady_clock::time_point m_lastSent{};
+};
 
 // Hands a job's result to the dialog in a second finish message, its
 // address in wParam. Safe though the result lives on the job's stack: a send

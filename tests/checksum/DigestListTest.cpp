@@ -284,8 +284,19 @@ TEST(DigestListTest, TheCheckReportsTheFilesNoLineNames)
         CLargeFile list;
         ASSERT_TRUE(list.Open(dir / "list.sha256", CFile::openReadExclusive));
         RecordingWindow window;
+        std::vector<std::string> told;
+        window.onMessage = [&](const Message& m) {
+            if (const auto* file = reinterpret_cast<const FileProgress*>(m.wParam);
+                m.message == WM_OPERATION_FILE && file->index != 0)
+                told.push_back(std::to_string(file->index) + "/" + std::to_string(file->count) + " " + file->name);
+        };
         ChecklistReport report;
         ASSERT_EQ(list.CheckDigests(window.GetSafeHwnd(), report, unlisted), OP_SUCCESS);
+        // The first line's file, and the last, of every line that names one.
+        const std::string lines = std::to_string(matched + 1);
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.front(), "1/" + lines + " ./a.txt");
+        EXPECT_EQ(told.back(), lines + "/" + lines + (matched == 3 ? " sub\\b.txt" : " upper.txt"));
         EXPECT_EQ(report.matched, matched);
         std::vector<std::string> problems;
         for (const ChecklistReport::Problem& problem : report.problems)
