@@ -4,7 +4,9 @@
 #include "core/LargeFile.h"
 #include "platform/MessageBox.h"
 
+#include <algorithm>
 #include <numeric>
+#include <span>
 
 namespace {
 
@@ -36,7 +38,7 @@ bool FindListedDigest(const std::string& listPath, const std::string& path, Expe
                             IDS_CAPTION_ERROR, MB_ICONINFORMATION);
                 return false;
             }
-            if (SamePathText(ListedPath(listPath, line.entry->name), path)) {
+            if (SamePathText(FoundListedPath(listPath, *line.entry), path)) {
                 expected = line.entry->digest;
                 listSigned = reader.Signed();
                 source = FormatString(IDS_EXPECTED_FROM_LINE, static_cast<unsigned long long>(line.number), listPath);
@@ -51,7 +53,10 @@ bool FindListedDigest(const std::string& listPath, const std::string& path, Expe
     return false;
 }
 
-// How many files match, then by line the names that do not and the lines that do not parse.
+// No report grows without bound, whatever the list holds.
+constexpr std::size_t kShownProblems = 20;
+
+// How many files match, then by line the first names that do not and the lines that do not parse.
 std::string CheckReport(const ChecklistReport& report)
 {
     const std::uint64_t* counts = report.counts;
@@ -59,7 +64,8 @@ std::string CheckReport(const ChecklistReport& report)
                               + counts[ChecklistReport::Unreadable];
     std::string text = FormatString(IDS_CHECK_MATCHED, static_cast<unsigned long long>(report.matched),
                                     static_cast<unsigned long long>(files));
-    for (const ChecklistReport::Problem& problem : report.problems) {
+    const std::size_t shown = std::min(report.problems.size(), kShownProblems);
+    for (const ChecklistReport::Problem& problem : std::span(report.problems).first(shown)) {
         switch (problem.kind) {
         case ChecklistReport::Mismatch:
             text += "\n" + FormatString(IDS_CHECK_MISMATCH, ShownListName(problem.name));
@@ -70,6 +76,9 @@ std::string CheckReport(const ChecklistReport& report)
         case ChecklistReport::Unreadable:
             text += "\n" + FormatString(IDS_CHECK_UNREADABLE, ShownListName(problem.name));
             break;
+        case ChecklistReport::Unlisted:
+            // Not asked for: the check here is of the list's lines.
+            break;
         case ChecklistReport::Malformed:
         case ChecklistReport::kKinds:
             text += "\n" + FormatString(IDS_CHECK_MALFORMED, static_cast<unsigned long long>(problem.line));
@@ -77,8 +86,8 @@ std::string CheckReport(const ChecklistReport& report)
         }
     }
     const std::uint64_t problems = std::accumulate(counts, counts + ChecklistReport::kKinds, std::uint64_t{0});
-    if (problems > report.problems.size())
-        text += "\n" + FormatString(IDS_CHECK_MORE, static_cast<unsigned long long>(problems - report.problems.size()));
+    if (problems > shown)
+        text += "\n" + FormatString(IDS_CHECK_MORE, static_cast<unsigned long long>(problems - shown));
     if (report.otherAlgorithmLines != 0)
         text += "\n" + FormatString(IDS_CHECK_OTHER_ALGORITHM, static_cast<unsigned long long>(report.otherAlgorithmLines));
     if (report.listSigned)

@@ -289,6 +289,7 @@ std::optional<ChecksumEntry> ParseChecksumLine(std::string_view line)
     if (!name)
         return std::nullopt;
     entry->name = std::move(*name);
+    entry->escaped = true;
     return entry;
 }
 
@@ -386,6 +387,19 @@ std::string ListedPath(const std::string& listPath, const std::string& name)
         return name;
     const std::size_t cut = listPath.find_last_of(PATH_SEPARATORS);
     return listPath.substr(0, cut == std::string::npos ? 0 : cut + 1) + name;
+}
+
+std::string FoundListedPath(const std::string& listPath, const ChecksumEntry& entry)
+{
+    std::string path = ListedPath(listPath, entry.name);
+    // A GNU tool escapes a backslash it writes: in an escaped line it is part of the name.
+    if (PATH_SEPARATORS.find('\\') != std::string_view::npos || entry.escaped
+        || entry.name.find('\\') == std::string::npos || AnythingAt(path))
+        return path;
+    std::string name = entry.name;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    std::string separated = ListedPath(listPath, name);
+    return EntryAt(separated).kind == PathEntry::File ? separated : path;
 }
 
 bool SamePathText(const std::string& a, const std::string& b)

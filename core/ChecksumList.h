@@ -65,6 +65,8 @@ struct ChecksumEntry {
     ExpectedDigest digest;
     // As the list gives it, unescaped: relative to the list's folder unless absolute.
     std::string name;
+    // The line started with the backslash of an escaped name.
+    bool escaped = false;
 };
 
 // One line of a checksum file, without its line break; none when it does not parse.
@@ -134,6 +136,12 @@ bool HoldsChecksumLines(CFile& file);
 
 // Where a name a checksum file gives is: relative to the list's folder unless absolute.
 std::string ListedPath(const std::string& listPath, const std::string& name);
+// The file a listed entry names, for reading it: ListedPath, except that on
+// a system where '\\' is no separator, a name of a line that is not escaped,
+// holding '\\' between folders as Windows tools write them, that names
+// nothing as written is taken with '/' for each '\\' where that names
+// something. Never a name to write through.
+std::string FoundListedPath(const std::string& listPath, const ChecksumEntry& entry);
 // True when two paths name one file as written, "." and ".." resolved.
 bool SamePathText(const std::string& a, const std::string& b);
 // True when two texts are the same letter for letter, whatever their case:

@@ -2,11 +2,13 @@
 // lives in its own folder (split/, join/, compare/, checksum/).
 #pragma once
 
+#include "core/FolderWalk.h"
 #include "core/Protocol.h"
 #include "platform/Digest.h"
 #include "platform/File.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,25 +44,35 @@ struct CompareDifference {
     std::uint64_t shorterLength = 0;
 };
 
-// What a check of a checksum file's list found: every count, and the first
-// lines that are no match, by number and name.
+// What a check of a checksum file's list found: every count, and every line
+// that is no match, by number and name.
 struct ChecklistReport {
-    enum Kind { Mismatch, Missing, Unreadable, Malformed, kKinds };
+    enum Kind { Mismatch, Missing, Unreadable, Malformed, Unlisted, kKinds };
     struct Problem {
         Kind kind;
+        // 0 for Unlisted.
         std::uint64_t line;
         std::string name;
     };
-    // No report grows without bound, whatever the list holds.
-    static constexpr std::size_t kListedProblems = 20;
 
     std::uint64_t matched = 0;
     std::uint64_t counts[kKinds] = {};
+    // Every problem, in the order found, Unlisted ones last (names relative
+    // to the list's folder, '/' between folders).
     std::vector<Problem> problems;
     // The list was signed in clear text; the signature was not checked.
     bool listSigned = false;
     // Lines passed over as of an algorithm this program does not compute.
     std::uint64_t otherAlgorithmLines = 0;
+};
+
+// What hashing many files into a list found.
+struct DigestListReport {
+    // Lines written.
+    std::uint64_t written = 0;
+    // Files that could not be opened or read, or changed while they were
+    // read: no line for them. Every one, with its path and the system's reason.
+    std::vector<CFileException> unreadable;
 };
 
 class CLargeFile : public CFile {
@@ -84,8 +96,29 @@ public:
     int CalculateMD5(HWND hWnd, const std::string& strText, bool bFromFile, bool bUpperCase, char szDigest[33]);
     // Checks every file this checksum file, open for reading, names, one
     // after the other, against its line; OP_SUCCESS once the list has been
-    // read to its end, whatever the files' verdicts.
-    virtual OperationResult CheckDigests(HWND hWnd, ChecklistReport& report);
+    // read to its end, whatever the files' verdicts. With reportUnlisted,
+    // once the list is checked, the files under the list's folder that no
+    // line names are reported as Unlisted (the list itself and checksum
+    // lists beside it excepted).
+    virtual OperationResult CheckDigests(HWND hWnd, ChecklistReport& report, bool reportUnlisted = false);
+    // On this list's file, open for writing (under its temporary name):
+    // hashes every file of walk in the walk's order with algorithm, and
+    // writes "digits  name" lines as the system tools write them
+    // (ChecksumLine), then flushes the list. Progress over walk.totalBytes;
+    // WM_OPERATION_FILE as it goes; cancel between blocks. OP_SUCCESS once
+    // every file was tried (some may be in report.unreadable); OP_CANCELLED;
+    // OP_IO_FAILED when the list could not be written (GetIoError says why).
+    // The job renames the list into place.
+    virtual OperationResult WriteDigests(HWND hWnd, DigestAlgorithm algorithm, const FolderWalk& walk,
+                                         DigestListReport& report);
+
+    // Feeds digest the bytes of file, open, from where it stands to its end,
+    // length long as measured, block by block, on any thread: advanced is
+    // told of every block hashed, and ends the hashing with OP_CANCELLED when
+    // it returns false. OP_IO_FAILED when the digest service refuses a
+    // block; throws read errors and changes.
+    static OperationResult HashBlocks(CFile& file, CDigest& digest, std::uint64_t length,
+                                      const std::function<bool(std::size_t bytes)>& advanced);
 
     // What made the last operation fail: a file that did not open, a read or
     // write error, or a file that changed while it was read.
@@ -112,10 +145,8 @@ protected:
     // with a watcher, through buffer, where the watcher sees them.
     std::size_t CopyBlock(CFile& source, CFile& target, void* buffer, std::size_t count);
 
-    // Feeds digest the bytes from where this file stands to its end,
-    // length long as measured, block by block, advancing progress. OP_SUCCESS,
-    // OP_CANCELLED on a cancel request, OP_IO_FAILED when the digest service
-    // refuses a block; throws read errors and changes.
+    // HashBlocks of this file, advancing progress: OP_CANCELLED on a cancel
+    // request, polled after every block.
     OperationResult HashRest(CDigest& digest, ProgressMeter& progress, std::uint64_t length);
 
 private:

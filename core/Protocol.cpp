@@ -13,6 +13,11 @@ void SendOperationState(HWND hWnd, bool running)
     SendMessage(hWnd, WM_OPERATION_STATE, 0, running ? 1 : 0);
 }
 
+void SendFileProgress(HWND hWnd, const FileProgress& progress)
+{
+    SendMessage(hWnd, WM_OPERATION_FILE, reinterpret_cast<WPARAM>(&progress), 0);
+}
+
 void SendDigest(HWND hWnd, const void* result)
 {
     SendMessage(hWnd, WM_OPERATION_STATE, reinterpret_cast<WPARAM>(result), 0);

@@ -8,10 +8,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 constexpr UINT WM_OPERATION_PROGRESS = WM_USER + 501; // lParam: percentage
 constexpr UINT WM_OPERATION_STATE = WM_USER + 502;    // lParam: 1 started, 0 finished
 constexpr UINT WM_OPERATION_CANCEL = WM_USER + 503;   // posted to the worker thread
+// Sent (SendMessage) by an operation over many files: wParam the address of a
+// FileProgress that lives until the send returns, lParam 0. While files are
+// counted, index is 0 and count the number counted so far; while they are
+// read, index (from 1) of count, and the name read. Sent at most about ten
+// times a second, and once more for the last file.
+constexpr UINT WM_OPERATION_FILE = WM_USER + 504;
 
 // Every read of every operation asks for at most this many bytes.
 constexpr std::size_t TRANSFER_BLOCK_SIZE = 327680;
@@ -35,6 +42,14 @@ enum class OperationResult {
 using enum OperationResult;
 
 void SendOperationState(HWND hWnd, bool running);
+
+// Which file of many an operation is at: see WM_OPERATION_FILE.
+struct FileProgress {
+    std::uint64_t index = 0;
+    std::uint64_t count = 0;
+    std::string name;
+};
+void SendFileProgress(HWND hWnd, const FileProgress& progress);
 
 // Hands a job's result to the dialog in a second finish message, its
 // address in wParam. Safe though the result lives on the job's stack: a send

@@ -2,11 +2,14 @@
 // which takes '/' as well but never writes it.
 #pragma once
 
+#include "platform/File.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #ifdef _WIN32
 constexpr char PATH_SEPARATOR = '\\';
@@ -64,3 +67,21 @@ struct VolumeRoom {
 };
 // False when the system cannot tell.
 bool RoomAt(const std::string& folder, VolumeRoom& room);
+
+// One name in a folder, as the folder's own entry says, links not followed.
+struct FolderItem {
+    // The name alone, as the system gives it (any bytes on Linux; UTF-8 on Windows).
+    std::string name;
+    // Link: a symbolic link or (Windows) a reparse point; Other: FIFO, device, socket.
+    enum Kind { File, Folder, Link, Other } kind = Other;
+    // For File.
+    std::uint64_t size = 0;
+};
+// Every name in the folder but "." and "..", in no particular order; throws
+// CFileException (openError, the folder's path, the system's reason) when it
+// cannot be listed. A folder that is itself a link is not listed through.
+std::vector<FolderItem> ListFolder(const std::string& folder);
+// The entry at path itself, as its own folder's listing would give it (the
+// name being the path's last part): a link is a Link, whatever it leads to.
+// Throws as ListFolder does when nothing can be looked at there.
+FolderItem ItemAt(const std::string& path);

@@ -134,3 +134,65 @@ bool RoomAt(const std::string& folder, VolumeRoom& room)
     }
     return true;
 }
+
+namespace {
+
+FolderItem::Kind KindOf(DWORD attributes)
+{
+    // A symbolic link, a junction or any other reparse point is a link: the
+    // walk never goes through one.
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return FolderItem::Link;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FolderItem::Folder : FolderItem::File;
+}
+
+} // namespace
+
+std::vector<FolderItem> ListFolder(const std::string& folder)
+{
+    const auto refuse = [&](DWORD error) {
+        return CFileException(CFileException::openError, folder, static_cast<int>(error));
+    };
+    std::wstring pattern = SystemPath(folder);
+    if (!pattern.ends_with(L'\\'))
+        pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                             FIND_FIRST_EX_LARGE_FETCH);
+    std::vector<FolderItem> items;
+    if (search == INVALID_HANDLE_VALUE) {
+        // A folder with nothing in it, not even "." (a drive's root).
+        if (const DWORD error = ::GetLastError(); error != ERROR_FILE_NOT_FOUND)
+            throw refuse(error);
+        return items;
+    }
+    DWORD error = ERROR_NO_MORE_FILES;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        FolderItem item{Narrow(found.cFileName), KindOf(found.dwFileAttributes)};
+        if (item.kind == FolderItem::File)
+            item.size = (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
+        items.push_back(std::move(item));
+    } while (::FindNextFileW(search, &found) || (error = ::GetLastError()) != ERROR_NO_MORE_FILES);
+    ::FindClose(search);
+    if (error != ERROR_NO_MORE_FILES)
+        throw refuse(error);
+    return items;
+}
+
+FolderItem ItemAt(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(SystemPath(path).c_str(), GetFileExInfoStandard, &data))
+        throw CFileException(CFileException::openError, path, static_cast<int>(::GetLastError()));
+    const std::size_t end = path.find_last_not_of(PATH_SEPARATORS);
+    const std::size_t cut = path.find_last_of(PATH_SEPARATORS, end);
+    FolderItem item{cut == std::string::npos ? path.substr(0, end + 1) : path.substr(cut + 1, end - cut),
+                    KindOf(data.dwFileAttributes)};
+    if (item.kind == FolderItem::File)
+        item.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    return item;
+}
