@@ -470,8 +470,8 @@ int main(int argc, char* argv[])
         return folder.path + "/" + folder.leaf + "." + kind;
     };
     const auto peerList = [](const Folder& folder, const std::string& kind) { return folder.path + "." + kind; };
-    // Walks the folder, writes the list under a name of its own, flushes it
-    // and gives it its name, as the job does.
+    // Walks the folder, writes the list under a name of its own (the engine
+    // flushes it) and gives it its name, as the job does.
     const auto hashFolder = [&](const Folder& folder, DigestAlgorithm algorithm, const std::string& kind) {
         return [&folder, algorithm, list = folderList(folder, kind)](CountingWindow& window) {
             const std::string partial = list + ".partial";
@@ -486,7 +486,6 @@ int main(int argc, char* argv[])
             if (file.WriteDigests(window.GetSafeHwnd(), algorithm, walk, report) != OP_SUCCESS
                 || report.written != folder.files.size())
                 throw std::runtime_error("the list of " + folder.path + " failed");
-            file.Flush();
             file.Close();
             RenameOver(partial, list);
             return window.progress;

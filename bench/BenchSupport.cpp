@@ -286,10 +286,17 @@ bool ReadDirect(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
     if (fd < 0)
         return false;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        ::close(fd);
+        return false;
+    }
     std::atomic<off_t> next = 0;
     std::atomic<bool> failed = false;
     const auto reader = [&] {
-        AlignedBuffer buffer(kLargeRequest);
+        // One buffer a thread for every file it reads: a new one for each
+        // file of a folder of small files took longer than reading the file.
+        thread_local AlignedBuffer buffer(kLargeRequest);
         // A short read is the end: the requests after it bring nothing.
         for (off_t at = next.fetch_add(kLargeRequest); !failed; at = next.fetch_add(kLargeRequest)) {
             const ssize_t n = ::pread(fd, buffer.data, kLargeRequest, at);
@@ -299,8 +306,10 @@ bool ReadDirect(const std::string& path)
                 break;
         }
     };
+    // No more readers than requests: a small file is read by one.
+    const off_t requests = (status.st_size + static_cast<off_t>(kLargeRequest) - 1) / static_cast<off_t>(kLargeRequest);
     std::vector<std::thread> threads;
-    for (int t = 1; t < inFlight; ++t)
+    for (int t = 1; t < std::min<off_t>(inFlight, requests); ++t)
         threads.emplace_back(reader);
     reader();
     for (std::thread& thread : threads)
@@ -318,7 +327,7 @@ bool ReadStreamed(const std::string& path)
     if (fd < 0)
         return false;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    AlignedBuffer buffer(kLargeRequest);
+    thread_local AlignedBuffer buffer(kLargeRequest);
     ssize_t n = 0;
     for (off_t at = 0, forgotten = 0; (n = ::read(fd, buffer.data, kLargeRequest)) > 0;)
         for (at += n; at - forgotten >= kForgetStep; forgotten += kForgetStep)
