@@ -440,14 +440,15 @@ int main(int argc, char* argv[])
     // a folder writes one, and that list checked: 2,000 files of 1 KiB to
     // 64 MiB, 1 GiB in all, and 20,000 files of 4 KiB, made when first used.
     struct Folder {
+        std::string label;
         std::string leaf;
         std::string path;
         std::vector<std::string> files;
         std::vector<std::uint64_t> sizes;
         std::uint64_t bytes = 0;
     };
-    const auto folderOf = [&](const std::string& leaf, std::vector<std::uint64_t> sizes) {
-        Folder folder{leaf, (dir / leaf).string(), {}, std::move(sizes)};
+    const auto folderOf = [&](const std::string& label, const std::string& leaf, std::vector<std::uint64_t> sizes) {
+        Folder folder{label, leaf, (dir / leaf).string(), {}, std::move(sizes)};
         for (std::size_t k = 0; k < folder.sizes.size(); ++k) {
             char name[32];
             std::snprintf(name, sizeof name, "/f%05zu", k);
@@ -456,8 +457,6 @@ int main(int argc, char* argv[])
         }
         return folder;
     };
-    const Folder spreadFolder = folderOf("folder-1g", SpreadSizes(2000, 1ull << 30, 1 << 10, 64ull << 20, 20270104));
-    const Folder smallFolder = folderOf("folder-4k", std::vector<std::uint64_t>(20000, 4 << 10));
     const auto makeFolder = [](const Folder& folder) {
         if (fs::exists(folder.path))
             return;
@@ -550,7 +549,7 @@ int main(int argc, char* argv[])
                                });
     };
 
-    std::vector<Operation> operations{
+    const std::vector<Operation> operations{
         {.name = "split",
          .inputs = {source},
          .ours = splitOurs,
@@ -671,14 +670,6 @@ int main(int argc, char* argv[])
          .limitTarget = 0.25,
          .cleanUp = makeSmall,
          .bytes = smallBytes},
-        folderRow("folder 1G sha256", spreadFolder, DigestAlgorithm::SHA256, "sha256"),
-        folderRow("folder 1G md5", spreadFolder, DigestAlgorithm::MD5, "md5"),
-        folderRow("folder 4K sha256", smallFolder, DigestAlgorithm::SHA256, "sha256"),
-        folderRow("folder 4K md5", smallFolder, DigestAlgorithm::MD5, "md5"),
-        folderCheckRow("folder 1G sha256 -c", spreadFolder, DigestAlgorithm::SHA256, "sha256"),
-        folderCheckRow("folder 1G md5 -c", spreadFolder, DigestAlgorithm::MD5, "md5"),
-        folderCheckRow("folder 4K sha256 -c", smallFolder, DigestAlgorithm::SHA256, "sha256"),
-        folderCheckRow("folder 4K md5 -c", smallFolder, DigestAlgorithm::MD5, "md5"),
     };
 
     CheckEviction(source);
@@ -696,9 +687,9 @@ int main(int argc, char* argv[])
         double targetMB;
     };
     std::vector<Peak> peaks;
-    for (const Operation& op : operations) {
+    const auto measureRow = [&](const Operation& op) {
         if (!op.name.starts_with(options.only))
-            continue;
+            return;
         const int rounds =
             op.fullRunRounds > 0 && options.only.empty() ? std::min(options.rounds, op.fullRunRounds) : options.rounds;
         const Measured measured = Measure(op, rounds);
@@ -738,7 +729,26 @@ int main(int argc, char* argv[])
         if (op.peakTargetMB > 0)
             peaks.push_back({op.name, measured.peakMB, op.peakTargetMB});
         std::fflush(stdout);
-    }
+    };
+    for (const Operation& op : operations)
+        measureRow(op);
+    // The folders' names, and the operations' copies of them, are made only
+    // now, and each once, so that they stay out of the peak memory of the
+    // rows above.
+    const Folder spreadFolder = folderOf("folder 1G", "folder-1g", SpreadSizes(2000, 1ull << 30, 1 << 10, 64ull << 20, 20270104));
+    const Folder smallFolder = folderOf("folder 4K", "folder-4k", std::vector<std::uint64_t>(20000, 4 << 10));
+    std::vector<Operation> folderOperations;
+    folderOperations.reserve(8);
+    for (const Folder* folder : {&spreadFolder, &smallFolder})
+        for (const auto& [kind, algorithm] :
+             {std::pair("sha256", DigestAlgorithm::SHA256), std::pair("md5", DigestAlgorithm::MD5)})
+            folderOperations.push_back(folderRow(folder->label + " " + kind, *folder, algorithm, kind));
+    for (const Folder* folder : {&spreadFolder, &smallFolder})
+        for (const auto& [kind, algorithm] :
+             {std::pair("sha256", DigestAlgorithm::SHA256), std::pair("md5", DigestAlgorithm::MD5)})
+            folderOperations.push_back(folderCheckRow(folder->label + " " + kind + " -c", *folder, algorithm, kind));
+    for (const Operation& op : folderOperations)
+        measureRow(op);
 
     std::printf("\nlimit: the same work at the machine's limit, measured in the same round\n"
                 "  split, join: the fastest of three copies of the input to one new file, flushed: 4 MiB direct writes four in\n"
