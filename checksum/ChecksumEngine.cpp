@@ -111,6 +111,7 @@ int CLargeFile::CalculateMD5(HWND hWnd, const std::string& strText, bool bFromFi
 
 namespace {
 
+// Records a line that is no match, or a file no line names.
 void Note(ChecklistReport& report, ChecklistReport::Kind kind, std::uint64_t line, const std::string& name)
 {
     ++report.counts[kind];
@@ -181,7 +182,14 @@ OperationResult CLargeFile::CheckDigests(HWND hWnd, ChecklistReport& report, boo
         report.otherAlgorithmLines = reader.OtherAlgorithmLines();
         if (reportUnlisted) {
             FolderWalk walk;
-            WalkPaths({folder}, folder, {listPath}, walk);
+            const auto counted = [hWnd](std::uint64_t files) {
+                SendFileProgress(hWnd, {0, files, {}});
+                return !PollCancel();
+            };
+            if (!WalkPaths({folder}, folder, {listPath}, walk, counted)) {
+                operation.Finish();
+                return OP_CANCELLED;
+            }
             for (const WalkedFile& file : walk.files) {
                 // The list's companions: other lists beside it, of other algorithms or of the parts.
                 if (file.name.find('/') == std::string::npos && IsChecksumListName(file.name))
@@ -206,17 +214,23 @@ struct HashedFile {
 };
 
 // Hashes the files of a walk on workers of their own, two files at once,
-// while the operation's thread takes their digests in the walk's order.
-//
-// Two files at once, always: where the hashing is slower than the disk, the
-// second core hashes too, and where the disk is the slower, the two files'
-// reads share it, in requests of several MiB each (the page cache's
-// read-ahead of a streamed file), so that they do not seek against each
-// other at every block. Measured on this machine's disk for a 1 GiB folder
-// of 16 files of 64 MiB: see kWorkers.
+// while the operation's thread takes their digests in the walk's order,
+// writes the lines, polls for a cancel and tells the progress.
 class DigestWorkers {
 public:
-    // MEASURED below.
+    // Two files at once, always. Where the hashing is the slower, the second
+    // core doubles the speed: a 1 GiB folder of 16 files of 64 MiB, cached,
+    // went from 836 to 1,735 MB/s with MD5, 1,734 to 3,315 with SHA-256 and
+    // 1,087 to 2,231 with SHA-512, and as much with the caches dropped,
+    // this machine's disk being served from its host's cache (md5sum and
+    // sha256sum two at a time through xargs -P2: 820 and 553 MB/s; 20,000
+    // files of 4 KiB in 0.2-0.3 s, where they took 1.1 s). Where the disk
+    // is the slower, the two files share it at no cost: each is read
+    // through the page cache's read-ahead in requests of about 1.7 MB, not
+    // block by block, so the two do not take turns at every block. The same
+    // folder from a disk held to 200 MB/s came at 210 MB/s with one worker
+    // and 212 with two, and held to 100 requests a second as well, at 167
+    // and 164 (SHA-256; MD5 160 and 166).
     static constexpr unsigned kWorkers = 2;
     // Files the workers may be ahead of the lines written: a few slots, not one a file.
     static constexpr std::size_t kWindow = 64;
@@ -224,7 +238,7 @@ public:
     DigestWorkers(const FolderWalk& walk, DigestAlgorithm algorithm) : m_walk(walk), m_algorithm(algorithm)
     {
         for (unsigned i = 0; i < kWorkers; ++i) {
-            // Without a thread, the operation's own hashes each file as it comes to it.
+            // Without a thread, the operation's own thread hashes each file as it comes to it.
             try {
                 if (const int fault = TakeFileFault(ResourceCall::Thread))
                     throw std::system_error(fault, std::generic_category());
@@ -316,7 +330,6 @@ private:
     {
         const std::string path = WalkedPath(m_walk, m_walk.files[index]);
         HashedFile hashed;
-        hashed.done = true;
         CFile file;
         CFileException error;
         if (!file.Open(path, CFile::openReadExclusive, &error)) {

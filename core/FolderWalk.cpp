@@ -33,11 +33,12 @@ std::string Text(const fs::path& path)
 #endif
 }
 
+// A name in a folder, by the folder's path (separator the system's) or name ('/').
 std::string Child(const std::string& folder, const std::string& name, char separator)
 {
     if (folder.empty())
         return name;
-    if (folder.back() == separator || PATH_SEPARATORS.find(folder.back()) != std::string_view::npos)
+    if (PATH_SEPARATORS.find(folder.back()) != std::string_view::npos)
         return folder + name;
     return folder + separator + name;
 }

@@ -43,7 +43,8 @@ ListRun WriteList(const TempDir& dir, DigestAlgorithm algorithm, const std::stri
     window.onMessage = [&](const Message& m) {
         if (m.message == WM_OPERATION_FILE) {
             const auto& progress = *reinterpret_cast<const FileProgress*>(m.wParam);
-            run.files.push_back(std::to_string(progress.index) + "/" + std::to_string(progress.count) + " " + progress.name);
+            run.files.push_back(std::to_string(progress.index) + "/" + std::to_string(progress.count) + " "
+                                + progress.name);
         }
         if (recorded)
             recorded(m);
@@ -90,7 +91,8 @@ TEST(DigestListTest, TheSystemToolsAcceptTheListAndItReadsBack)
     std::vector<File> files = {{"a.txt", 10},     {"sub/deep/b.bin", 3 * B + 7}, {"-dash", 0},
                                {" space", B},     {"sub/c", 2 * B},             {"ünïcødé", 100}};
 #ifndef _WIN32
-    for (const File& awkward : {File{"back\\slash", 5}, File{"line\nbreak", 6}, File{"carriage\rreturn", 8}, File{"not \xff utf-8", 7}})
+    for (const File& awkward :
+         {File{"back\\slash", 5}, File{"line\nbreak", 6}, File{"carriage\rreturn", 8}, File{"not \xff utf-8", 7}})
         files.push_back(awkward);
 #endif
     for (const DigestAlgorithm algorithm : {DigestAlgorithm::MD5, DigestAlgorithm::SHA256}) {
@@ -150,31 +152,36 @@ TEST(DigestListTest, AFileThatCannotBeReadOrChangesGetsNoLineAndTheRestGoOn)
     // Another opener holds one file; another file grows while its first read waits.
     CFile holder;
     ASSERT_TRUE(holder.Open(dir / "held", CFile::openReadExclusive));
-    const std::string grows = dir / "grows";
-    ScopedHeldCall held(FileCall::Read, 1);
-    std::thread grower([&] {
-        if (Eventually([] { return FileCallHeld(); })) {
-            std::ofstream(FileSystemPath(grows), std::ios::binary | std::ios::app) << "more";
-            held.Release();
-        }
-    });
-    // The first read of the walk's one file, of more than a block: read ahead on a thread.
-    FolderWalk walk;
-    EXPECT_TRUE(WalkPaths({grows}, dir / "", {}, walk));
-    RecordingWindow window;
-    CLargeFile list;
-    ASSERT_TRUE(list.Open(dir / "list", CFile::openCreateExclusive));
-    DigestListReport report;
-    EXPECT_EQ(list.WriteDigests(window.GetSafeHwnd(), DigestAlgorithm::SHA256, walk, report), OP_SUCCESS);
-    list.Close();
-    grower.join();
-    EXPECT_FALSE(held.TimedOut());
-    EXPECT_EQ(report.written, 0u);
-    ASSERT_EQ(report.unreadable.size(), 1u);
-    EXPECT_EQ(report.unreadable[0].GetCause(), CFileException::changedError);
-    EXPECT_EQ(report.unreadable[0].GetPath(), grows);
-    EXPECT_EQ(ReadFile(dir / "list"), "");
-    ResetFileCalls();
+#ifndef _WIN32
+    // Windows lets no one write to a file held exclusively: there no file changes while it is hashed.
+    {
+        const std::string grows = dir / "grows";
+        ScopedHeldCall held(FileCall::Read, 1);
+        std::thread grower([&] {
+            if (Eventually([] { return FileCallHeld(); })) {
+                std::ofstream(FileSystemPath(grows), std::ios::binary | std::ios::app) << "more";
+                held.Release();
+            }
+        });
+        // The first read of the walk's one file, of more than a block: read ahead on a thread.
+        FolderWalk walk;
+        EXPECT_TRUE(WalkPaths({grows}, dir / "", {}, walk));
+        RecordingWindow window;
+        CLargeFile list;
+        EXPECT_TRUE(list.Open(dir / "list", CFile::openCreateExclusive));
+        DigestListReport report;
+        EXPECT_EQ(list.WriteDigests(window.GetSafeHwnd(), DigestAlgorithm::SHA256, walk, report), OP_SUCCESS);
+        list.Close();
+        grower.join();
+        EXPECT_FALSE(held.TimedOut());
+        EXPECT_EQ(report.written, 0u);
+        ASSERT_EQ(report.unreadable.size(), 1u);
+        EXPECT_EQ(report.unreadable[0].GetCause(), CFileException::changedError);
+        EXPECT_EQ(report.unreadable[0].GetPath(), grows);
+        EXPECT_EQ(ReadFile(dir / "list"), "");
+        ResetFileCalls();
+    }
+#endif
 
     // A file held elsewhere is said with its path and why; the others have their lines.
     const ListRun rest = WriteList(dir, DigestAlgorithm::SHA256);
@@ -226,6 +233,32 @@ TEST(DigestListTest, AFullDiskStopsTheWritingAndSaysWhy)
     EXPECT_EQ(FileCallCount(FileCall::Write), 1);
     EXPECT_EQ(run.protocol.back(), "end");
 }
+
+#ifndef _WIN32
+TEST(DigestListTest, AListOnARealFullDiskFailsWithTheSystemsReason)
+{
+    TempDir dir;
+    const SmallFileSystem small("mount -t tmpfs -o size=64k tmpfs", dir / "small");
+    if (!small.problem.empty())
+        GTEST_SKIP() << small.problem;
+    // About 120 KB of lines, named from the list's folder on the small disk.
+    MakeFolder(dir / "files");
+    for (int i = 0; i < 600; ++i)
+        WriteFile(dir / ("files/" + std::string(150, 'n') + std::to_string(i)), "x");
+    FolderWalk walk;
+    ASSERT_TRUE(WalkPaths({dir / "files"}, dir / "small", {}, walk));
+    EXPECT_EQ(walk.files.front().name.substr(0, 9), "../files/");
+    RecordingWindow window;
+    CLargeFile list;
+    ASSERT_TRUE(list.Open(dir / "small/list.md5", CFile::openCreateExclusive));
+    DigestListReport report;
+    EXPECT_EQ(list.WriteDigests(window.GetSafeHwnd(), DigestAlgorithm::MD5, walk, report), OP_IO_FAILED);
+    ASSERT_TRUE(list.GetIoError());
+    EXPECT_EQ(list.GetIoError()->GetPath(), dir / "small/list.md5");
+    EXPECT_EQ(list.GetIoError()->GetReason(), Reason(kDiskFull));
+    list.Abort();
+}
+#endif
 
 TEST(DigestListTest, TheCheckReportsTheFilesNoLineNames)
 {

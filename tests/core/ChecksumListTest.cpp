@@ -316,3 +316,38 @@ TEST(ChecksumListTest, NamesAreTakenFromTheListsFolder)
     EXPECT_TRUE(SamePathText(ListedPath("list.sha256", "disk.img"), "disk.img"));
     EXPECT_FALSE(SamePathText(ListedPath("/data/sums/list.sha256", "disk.img"), "/data/disk.img"));
 }
+
+TEST(ChecksumListTest, AWindowsToolsSeparatorIsTakenWhereItNamesAFile)
+{
+    TempDir dir;
+    MakeFolder(dir / "sub");
+    WriteFile(dir / "sub/f", "f");
+#ifndef _WIN32
+    // A file whose name holds the backslash itself is that file.
+    WriteFile(dir / "sub\\own", "own");
+#endif
+    const std::string list = dir / "list.sha256";
+    // The name as the line gives it, escaped or not, and the file it is taken as.
+    const struct {
+        bool escaped;
+        const char* name;
+        const char* path;
+    } kCases[] = {
+        {false, "sub\\f", "sub/f"},
+        {false, "sub/f", "sub/f"},
+        {false, "sub\\gone", "sub\\gone"},
+#ifndef _WIN32
+        {false, "sub\\own", "sub\\own"},
+        // As a GNU tool writes it: the backslash is part of the name.
+        {true, "sub\\\\f", "sub\\f"},
+#endif
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<ChecksumEntry> entry =
+            ParseChecksumLine((c.escaped ? "\\" : "") + std::string(kSha256) + "  " + c.name);
+        ASSERT_TRUE(entry);
+        const std::string found = FoundListedPath(list, *entry);
+        EXPECT_TRUE(SamePathText(found, ListedPath(list, c.path))) << found;
+    }
+}

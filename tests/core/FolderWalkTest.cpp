@@ -95,7 +95,8 @@ TEST(FolderWalkTest, EveryRegularFileBelowInByteOrder)
         {"a link given by name is not followed",
          {{Made::Folder, "sub"}, {Made::File, "sub/f"}, {Made::FolderLink, "to-sub", "sub"}},
          {"to-sub"}, "", {}, 1, true},
-        {"one file alone", {{Made::File, "only.txt"}, {Made::File, "other.txt"}}, {"only.txt"}, "", {"only.txt"}, 0, false},
+        {"one file alone",
+         {{Made::File, "only.txt"}, {Made::File, "other.txt"}}, {"only.txt"}, "", {"only.txt"}, 0, false},
         {"files outside the base, and a file given twice",
          {{Made::Folder, "sub/in"}, {Made::File, "sub/in/x"}, {Made::Folder, "other"}, {Made::File, "other/f.txt"}},
          {"sub", "other/f.txt", "sub/in/x"}, "sub", {"../other/f.txt", "in/x"}, 0, false},
@@ -170,7 +171,8 @@ TEST(FolderWalkTest, CommonFolderHoldsEveryPath)
     MakeFolder(dir / "a/b");
     WriteFile(dir / "a/b/f", "f");
     WriteFile(dir / "a/g", "g");
-    const std::string root = dir / "";
+    const std::u8string whole = dir.path().u8string();
+    const std::string root(whole.begin(), whole.end());
     const auto same = [](const std::string& a, const std::string& b) {
         return std::filesystem::equivalent(FileSystemPath(a), FileSystemPath(b));
     };
@@ -199,7 +201,7 @@ TEST(FolderWalkTest, ListFolderSaysWhatEachNameIsAndWhyItCannot)
     } catch (const CFileException& error) {
         EXPECT_EQ(error.GetCause(), CFileException::openError);
         EXPECT_EQ(error.GetPath(), dir / "missing");
-        EXPECT_EQ(error.GetReason(), Reason(kNoSuchFile));
+        EXPECT_EQ(error.GetReason(), Reason(kNoSuchFolder));
     }
 }
 

@@ -224,34 +224,6 @@ TEST(RoomTest, AFatFileSystemRefusesAFileLargerThanItHolds)
 #ifndef _WIN32
 namespace {
 
-// A small file system mounted on a folder of its own for as long as the
-// object lives; why not, where this machine cannot mount one.
-class SmallFileSystem {
-public:
-    // mount is the command without its target.
-    SmallFileSystem(const std::string& mount, std::string folder) : m_folder(std::move(folder))
-    {
-        MakeFolder(m_folder);
-        if (Shell(mount + " '" + m_folder + "' 2>/dev/null") == 0)
-            m_mounted = true;
-        else
-            problem = "cannot mount here (it needs root, and loop devices for an image): " + mount;
-    }
-    ~SmallFileSystem()
-    {
-        if (m_mounted)
-            Shell("umount '" + m_folder + "'");
-    }
-    SmallFileSystem(const SmallFileSystem&) = delete;
-    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-
-    std::string problem;
-
-private:
-    std::string m_folder;
-    bool m_mounted = false;
-};
-
 // A FAT32 image of 40 MiB beside folder, mounted on it; why not, where it cannot be.
 std::unique_ptr<SmallFileSystem> MountFat32(const TempDir& dir, std::string& problem)
 {

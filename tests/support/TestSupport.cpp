@@ -181,6 +181,21 @@ int Shell(const std::string& command)
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+SmallFileSystem::SmallFileSystem(const std::string& mount, std::string folder) : m_folder(std::move(folder))
+{
+    MakeFolder(m_folder);
+    if (Shell(mount + " '" + m_folder + "' 2>/dev/null") == 0)
+        m_mounted = true;
+    else
+        problem = "cannot mount here (it needs root, and loop devices for an image): " + mount;
+}
+
+SmallFileSystem::~SmallFileSystem()
+{
+    if (m_mounted)
+        Shell("umount '" + m_folder + "'");
+}
 #endif
 
 LRESULT RecordingWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

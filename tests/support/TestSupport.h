@@ -119,6 +119,23 @@ bool IsFree(const std::string& path);
 #ifndef _WIN32
 // Runs a shell command and returns its exit status.
 int Shell(const std::string& command);
+
+// A small file system mounted on a folder of its own for as long as the
+// object lives; why not, where this machine cannot mount one.
+class SmallFileSystem {
+public:
+    // mount is the command without its target.
+    SmallFileSystem(const std::string& mount, std::string folder);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    std::string problem;
+
+private:
+    std::string m_folder;
+    bool m_mounted = false;
+};
 #endif
 
 struct Message {
