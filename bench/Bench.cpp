@@ -712,10 +712,11 @@ int main(int argc, char* argv[])
             }
             fs::remove(manyJoined);
         }
-        for (const char* mode : {"warm", "cold"}) {
-            if (mode == std::string("cold") && !op.measuredCold)
+        for (const bool cold : {false, true}) {
+            if (cold && !op.measuredCold)
                 continue;
-            const Timings& timings = mode == std::string("cold") ? measured.cold : measured.warm;
+            const char* mode = cold ? "cold" : "warm";
+            const Timings& timings = cold ? measured.cold : measured.warm;
             rows.push_back(
                 Summarize(op, op.name, mode, bytes, timings, timings.theirs, timings.theirsCachedMB, measured));
             if (op.otherTheirs.empty())
@@ -735,7 +736,8 @@ int main(int argc, char* argv[])
     // The folders' names, and the operations' copies of them, are made only
     // now, and each once, so that they stay out of the peak memory of the
     // rows above.
-    const Folder spreadFolder = folderOf("folder 1G", "folder-1g", SpreadSizes(2000, 1ull << 30, 1 << 10, 64ull << 20, 20270104));
+    const Folder spreadFolder =
+        folderOf("folder 1G", "folder-1g", SpreadSizes(2000, 1ull << 30, 1 << 10, 64ull << 20, 20270104));
     const Folder smallFolder = folderOf("folder 4K", "folder-4k", std::vector<std::uint64_t>(20000, 4 << 10));
     std::vector<Operation> folderOperations;
     folderOperations.reserve(8);
@@ -796,8 +798,8 @@ int main(int argc, char* argv[])
         const double held = static_cast<double>(HeldByWalk(smallFolder.path));
         const double perName = held / static_cast<double>(smallFolder.files.size());
         std::printf("%-19s %zu names of %zu bytes held in %.2f MB, %.0f bytes a name: a million such names %.0f MB\n",
-                    "folder walk", smallFolder.files.size(), fs::path(smallFolder.files.front()).filename().string().size(),
-                    held / 1e6, perName, perName);
+                    "folder walk", smallFolder.files.size(),
+                    fs::path(smallFolder.files.front()).filename().string().size(), held / 1e6, perName, perName);
     }
     if (!manyChecked.whole.empty()) {
         const double checked = Median(manyChecked.toFirstByte);

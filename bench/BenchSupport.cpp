@@ -307,7 +307,8 @@ bool ReadDirect(const std::string& path)
         }
     };
     // No more readers than requests: a small file is read by one.
-    const off_t requests = (status.st_size + static_cast<off_t>(kLargeRequest) - 1) / static_cast<off_t>(kLargeRequest);
+    const off_t request = kLargeRequest;
+    const off_t requests = (status.st_size + request - 1) / request;
     std::vector<std::thread> threads;
     for (int t = 1; t < std::min<off_t>(inFlight, requests); ++t)
         threads.emplace_back(reader);
