@@ -70,7 +70,7 @@ struct Operation {
     // as a row of its own under otherName.
     std::string otherTheirs = {};
     std::string otherName = {};
-    // The most the process may have held by the end of the row, when set.
+    // The most the process may hold while the row runs, when set.
     double peakTargetMB = 0;
     // When set, a run of every operation gives this one no more rounds.
     int fullRunRounds = 0;
@@ -116,7 +116,6 @@ struct Row {
     double oursCachedMB;
     double theirsCachedMB;
     double peakMB;
-    double peakTargetMB;
     int progressMessages;
 };
 
@@ -125,6 +124,34 @@ double PeakResidentMB()
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;
+}
+
+// Starts the process's peak resident memory (VmHWM) afresh from what it
+// holds now, the memory it has freed given back first; false where the
+// system cannot, and the peak stays the whole run's.
+bool RestartPeak()
+{
+    ::malloc_trim(0);
+    FILE* file = std::fopen("/proc/self/clear_refs", "w");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fputs("5", file) >= 0;
+    return std::fclose(file) == 0 && written;
+}
+
+// The process's peak resident memory since it started or since RestartPeak, in MB.
+double PeakSinceRestartMB()
+{
+    FILE* file = std::fopen("/proc/self/status", "r");
+    if (file == nullptr)
+        return PeakResidentMB();
+    char line[256];
+    double kB = 0;
+    while (std::fgets(line, sizeof line, file) != nullptr)
+        if (std::sscanf(line, "VmHWM: %lf kB", &kB) == 1)
+            break;
+    std::fclose(file);
+    return kB > 0 ? kB / 1024 : PeakResidentMB();
 }
 
 Measured Measure(const Operation& op, int rounds)
@@ -223,7 +250,6 @@ Row Summarize(const Operation& op, const std::string& name, const char* mode, st
             Median(timings.oursCachedMB),
             Median(theirCachedMB),
             measured.peakMB,
-            op.peakTargetMB,
             measured.progressMessages};
 }
 
@@ -685,6 +711,7 @@ int main(int argc, char* argv[])
         std::string name;
         double peakMB;
         double targetMB;
+        bool ownPeak;
     };
     std::vector<Peak> peaks;
     const auto measureRow = [&](const Operation& op) {
@@ -692,6 +719,9 @@ int main(int argc, char* argv[])
             return;
         const int rounds =
             op.fullRunRounds > 0 && options.only.empty() ? std::min(options.rounds, op.fullRunRounds) : options.rounds;
+        // What earlier rows left behind is given back first, so that the
+        // row's peak is its own and the little the process holds besides.
+        const bool peakRestarted = op.peakTargetMB > 0 && RestartPeak();
         const Measured measured = Measure(op, rounds);
         const std::uint64_t bytes = op.bytes != 0 ? op.bytes : options.size;
         if (op.name == kManyRow) {
@@ -728,7 +758,7 @@ int main(int argc, char* argv[])
             rows.push_back(other);
         }
         if (op.peakTargetMB > 0)
-            peaks.push_back({op.name, measured.peakMB, op.peakTargetMB});
+            peaks.push_back({op.name, PeakSinceRestartMB(), op.peakTargetMB, peakRestarted});
         std::fflush(stdout);
     };
     for (const Operation& op : operations)
@@ -790,8 +820,8 @@ int main(int argc, char* argv[])
                         row.diskLimitMBs < row.workLimitMBs ? "disk" : "hashing");
     }
     for (const Peak& peak : peaks) {
-        std::printf("%-19s peak of the process by its end %.1f MB (target: under %.0f MB)\n", peak.name.c_str(),
-                    peak.peakMB, peak.targetMB);
+        std::printf("%-19s peak of the process %s %.1f MB (target: under %.0f MB)\n", peak.name.c_str(),
+                    peak.ownPeak ? "while it ran" : "by its end", peak.peakMB, peak.targetMB);
         worst = std::min(worst, peak.targetMB / peak.peakMB);
     }
     if (!peaks.empty()) {
