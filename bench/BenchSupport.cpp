@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -140,7 +140,7 @@ std::vector<std::uint64_t> SpreadSizes(std::size_t count, std::uint64_t total, s
         (sizesFor(falling).second > total ? fewer : more) = falling;
     }
     auto [sizes, sum] = sizesFor(more);
-    // What is left after rounding down goes to the files after the first two.
+    // What the halving leaves short of total goes to the files after the first two.
     for (std::size_t k = 2; sum < total && k < count; ++k) {
         const std::uint64_t added = std::min(total - sum, largest - sizes[k]);
         sizes[k] += added;
