@@ -119,11 +119,15 @@ struct Row {
     int progressMessages;
 };
 
+// The process's peak before the last RestartPeak, which the system forgets.
+double g_peakBeforeRestartMB = 0;
+
+// The process's peak resident memory over the whole run.
 double PeakResidentMB()
 {
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
+    return std::max(usage.ru_maxrss / 1024.0, g_peakBeforeRestartMB);
 }
 
 // Starts the process's peak resident memory (VmHWM) afresh from what it
@@ -131,6 +135,7 @@ double PeakResidentMB()
 // system cannot, and the peak stays the whole run's.
 bool RestartPeak()
 {
+    g_peakBeforeRestartMB = PeakResidentMB();
     ::malloc_trim(0);
     FILE* file = std::fopen("/proc/self/clear_refs", "w");
     if (file == nullptr)
