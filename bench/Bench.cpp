@@ -6,12 +6,14 @@
 //   partwright_bench [--size BYTES] [--rounds N] [--dir FOLDER] [--only NAME]
 
 #include "bench/BenchSupport.h"
+#include "core/FolderWalk.h"
 #include "core/LargeFile.h"
 #include "join/JoinJob.h"
 #include "platform/MessageBox.h"
 #include "split/SplitJob.h"
 #include "split/SplitNames.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -58,6 +60,20 @@ struct Operation {
     bool measuredCold = true;
     // The bytes the work reads, when not the source's.
     std::uint64_t bytes = 0;
+    // Where the limit's work may go faster than the disk reads: cold, the
+    // seconds of the disk's best read of the inputs, measured in the same
+    // round after the limit; the round's limit is the slower of the two, and
+    // a row whose disk was the slower (the medians) is held to diskTarget.
+    std::function<double()> diskLimit = nullptr;
+    double diskTarget = 0;
+    // A second peer, timed in the same rotation as a fourth side, and shown
+    // as a row of its own under otherName.
+    std::string otherTheirs = {};
+    std::string otherName = {};
+    // The most the process may hold while the row runs, when set.
+    double peakTargetMB = 0;
+    // When set, a run of every operation gives this one no more rounds.
+    int fullRunRounds = 0;
 };
 
 // Per round: seconds of each side, and the megabytes each left in the page
@@ -69,6 +85,11 @@ struct Timings {
     std::vector<double> copyLimit;
     std::vector<double> oursCachedMB;
     std::vector<double> theirsCachedMB;
+    std::vector<double> other;
+    std::vector<double> otherCachedMB;
+    // Where the disk's read is measured beside the limit's work: the seconds of each.
+    std::vector<double> workLimit;
+    std::vector<double> diskLimit;
 };
 
 struct Measured {
@@ -86,6 +107,9 @@ struct Row {
     double limitMBs;
     // 0 where the row has no copy limit beside its limit.
     double copyLimitMBs;
+    // 0 where the row's limit is not the slower of its work and the disk's read.
+    double workLimitMBs;
+    double diskLimitMBs;
     Spread overTheirs;
     Spread overLimit;
     double limitTarget;
@@ -95,11 +119,44 @@ struct Row {
     int progressMessages;
 };
 
+// The process's peak before the last RestartPeak, which the system forgets.
+double g_peakBeforeRestartMB = 0;
+
+// The process's peak resident memory over the whole run.
 double PeakResidentMB()
 {
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
+    return std::max(usage.ru_maxrss / 1024.0, g_peakBeforeRestartMB);
+}
+
+// Starts the process's peak resident memory (VmHWM) afresh from what it
+// holds now, the memory it has freed given back first; false where the
+// system cannot, and the peak stays the whole run's.
+bool RestartPeak()
+{
+    g_peakBeforeRestartMB = PeakResidentMB();
+    ::malloc_trim(0);
+    FILE* file = std::fopen("/proc/self/clear_refs", "w");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fputs("5", file) >= 0;
+    return std::fclose(file) == 0 && written;
+}
+
+// The process's peak resident memory since it started or since RestartPeak, in MB.
+double PeakSinceRestartMB()
+{
+    FILE* file = std::fopen("/proc/self/status", "r");
+    if (file == nullptr)
+        return PeakResidentMB();
+    char line[256];
+    double kB = 0;
+    while (std::fgets(line, sizeof line, file) != nullptr)
+        if (std::sscanf(line, "VmHWM: %lf kB", &kB) == 1)
+            break;
+    std::fclose(file);
+    return kB > 0 ? kB / 1024 : PeakResidentMB();
 }
 
 Measured Measure(const Operation& op, int rounds)
@@ -107,7 +164,8 @@ Measured Measure(const Operation& op, int rounds)
     Measured measured;
     for (int round = 0; round < rounds; ++round) {
         // Every six rounds take each order once: which of the three goes
-        // first, and warm or cold first.
+        // first, and warm or cold first. With a second peer, every four
+        // rounds put each of the four first once.
         const bool warmFirst = round % 2 == 0;
         for (int pass = 0; pass < 2; ++pass) {
             const bool cold = (pass == 0) != warmFirst;
@@ -121,10 +179,11 @@ Measured Measure(const Operation& op, int rounds)
                     files.insert(files.end(), op.inputs.begin(), op.inputs.end());
                 return CachedBytes(files) / 1e6;
             };
-            for (int turn = 0; turn < 3; ++turn) {
+            const int sides = op.otherTheirs.empty() ? 3 : 4;
+            for (int turn = 0; turn < sides; ++turn) {
                 op.cleanUp();
                 Prepare(op.inputs, cold);
-                switch ((turn + round) % 3) {
+                switch ((turn + round) % sides) {
                 case 0: {
                     CountingWindow window;
                     timings.ours.push_back(Seconds([&] { measured.progressMessages = op.ours(window); }));
@@ -135,8 +194,18 @@ Measured Measure(const Operation& op, int rounds)
                     timings.theirs.push_back(Seconds([&] { Run(op.theirs); }));
                     timings.theirsCachedMB.push_back(cachedMB());
                     break;
+                case 3:
+                    timings.other.push_back(Seconds([&] { Run(op.otherTheirs); }));
+                    timings.otherCachedMB.push_back(cachedMB());
+                    break;
                 default:
                     timings.limit.push_back(op.limit(cold));
+                    // The limit's work leaves the inputs as they were, cold.
+                    if (cold && op.diskLimit) {
+                        timings.workLimit.push_back(timings.limit.back());
+                        timings.diskLimit.push_back(op.diskLimit());
+                        timings.limit.back() = std::max(timings.workLimit.back(), timings.diskLimit.back());
+                    }
                     if (op.copyLimit) {
                         op.cleanUp();
                         Prepare(op.inputs, cold);
@@ -152,32 +221,55 @@ Measured Measure(const Operation& op, int rounds)
     return measured;
 }
 
-Row Summarize(const Operation& op, const char* mode, std::uint64_t bytes, const Timings& timings,
-              const Measured& measured)
+// The row of ours against the peer whose seconds and cached megabytes are given.
+Row Summarize(const Operation& op, const std::string& name, const char* mode, std::uint64_t bytes,
+              const Timings& timings, const std::vector<double>& theirSeconds,
+              const std::vector<double>& theirCachedMB, const Measured& measured)
 {
-    std::vector<double> ours, theirs, limit, copyLimit, overTheirs, overLimit;
+    std::vector<double> ours, theirs, limit, copyLimit, workLimit, diskLimit, overTheirs, overLimit;
     for (std::size_t round = 0; round < timings.ours.size(); ++round) {
         ours.push_back(bytes / timings.ours[round] / 1e6);
-        theirs.push_back(bytes / timings.theirs[round] / 1e6);
+        theirs.push_back(bytes / theirSeconds[round] / 1e6);
         limit.push_back(bytes / timings.limit[round] / 1e6);
         if (!timings.copyLimit.empty())
             copyLimit.push_back(bytes / timings.copyLimit[round] / 1e6);
-        overTheirs.push_back(timings.theirs[round] / timings.ours[round]);
+        if (!timings.diskLimit.empty()) {
+            workLimit.push_back(bytes / timings.workLimit[round] / 1e6);
+            diskLimit.push_back(bytes / timings.diskLimit[round] / 1e6);
+        }
+        overTheirs.push_back(theirSeconds[round] / timings.ours[round]);
         overLimit.push_back(timings.limit[round] / timings.ours[round]);
     }
-    return {op.name,
+    const bool diskBound = !diskLimit.empty() && Median(diskLimit) < Median(workLimit);
+    return {name,
             mode,
             Median(ours),
             Median(theirs),
             Median(limit),
             copyLimit.empty() ? 0 : Median(copyLimit),
+            workLimit.empty() ? 0 : Median(workLimit),
+            diskLimit.empty() ? 0 : Median(diskLimit),
             SpreadOf(overTheirs),
             SpreadOf(overLimit),
-            op.limitTarget,
+            diskBound ? op.diskTarget : op.limitTarget,
             Median(timings.oursCachedMB),
-            Median(timings.theirsCachedMB),
+            Median(theirCachedMB),
             measured.peakMB,
             measured.progressMessages};
+}
+
+// The heap a walk of the folder holds once it is done, in bytes.
+std::size_t HeldByWalk(const std::string& folder)
+{
+    const auto inUse = [] {
+        const struct mallinfo2 heap = ::mallinfo2();
+        return heap.uordblks + heap.hblkhd;
+    };
+    const std::size_t before = inUse();
+    FolderWalk walk;
+    if (!WalkPaths({folder}, folder, {}, walk))
+        throw std::runtime_error("the walk of " + folder + " failed");
+    return inUse() - before;
 }
 
 // Shows that eviction works here: a cold row whose input stayed in memory
@@ -375,6 +467,119 @@ int main(int argc, char* argv[])
                          .cleanUp = [] {},
                          .measuredCold = measuredCold};
     };
+    // Folders hashed into a list of every file in them, as the checksum of
+    // a folder writes one, and that list checked: 2,000 files of 1 KiB to
+    // 64 MiB, 1 GiB in all, and 20,000 files of 4 KiB, made when first used.
+    struct Folder {
+        std::string label;
+        std::string leaf;
+        std::string path;
+        std::vector<std::string> files;
+        std::vector<std::uint64_t> sizes;
+        std::uint64_t bytes = 0;
+    };
+    const auto folderOf = [&](const std::string& label, const std::string& leaf, std::vector<std::uint64_t> sizes) {
+        Folder folder{label, leaf, (dir / leaf).string(), {}, std::move(sizes)};
+        for (std::size_t k = 0; k < folder.sizes.size(); ++k) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/f%05zu", k);
+            folder.files.push_back(folder.path + name);
+            folder.bytes += folder.sizes[k];
+        }
+        return folder;
+    };
+    const auto makeFolder = [](const Folder& folder) {
+        if (fs::exists(folder.path))
+            return;
+        fs::create_directories(folder.path);
+        MakeRandomFiles(folder.files, folder.sizes);
+    };
+    // The list the checksum of a folder writes in it, named after it, and
+    // the one its peer writes beside it; "sha256" or "md5".
+    const auto folderList = [](const Folder& folder, const std::string& kind) {
+        return folder.path + "/" + folder.leaf + "." + kind;
+    };
+    const auto peerList = [](const Folder& folder, const std::string& kind) { return folder.path + "." + kind; };
+    // Walks the folder, writes the list under a name of its own (the engine
+    // flushes it) and gives it its name, as the job does.
+    const auto hashFolder = [&](const Folder& folder, DigestAlgorithm algorithm, const std::string& kind) {
+        return [&folder, algorithm, list = folderList(folder, kind)](CountingWindow& window) {
+            const std::string partial = list + ".partial";
+            FolderWalk walk;
+            if (!WalkPaths({folder.path}, CommonFolder({folder.path}), {list, partial}, walk)
+                || walk.files.size() != folder.files.size())
+                throw std::runtime_error("the walk of " + folder.path + " failed");
+            CLargeFile file;
+            if (!file.Open(partial, CFile::openCreateExclusive))
+                throw std::runtime_error("cannot create " + partial);
+            DigestListReport report;
+            if (file.WriteDigests(window.GetSafeHwnd(), algorithm, walk, report) != OP_SUCCESS
+                || report.written != folder.files.size())
+                throw std::runtime_error("the list of " + folder.path + " failed");
+            file.Close();
+            RenameOver(partial, list);
+            return window.progress;
+        };
+    };
+    // Work on every file of the folder, set against two cores hashing the
+    // files' bytes from memory; cold, the disk may read them slower than that.
+    const auto folderOperation = [](const std::string& name, const Folder& folder, DigestAlgorithm algorithm,
+                                    std::function<int(CountingWindow&)> ours, const std::string& theirs,
+                                    std::function<void()> cleanUp) {
+        return Operation{
+            .name = name,
+            .inputs = folder.files,
+            .ours = std::move(ours),
+            .theirs = theirs,
+            .limit = [&folder, algorithm](bool) { return Seconds([&] { HashOnCores(folder.sizes, algorithm, 2); }); },
+            .limitTarget = 0.85,
+            .cleanUp = std::move(cleanUp),
+            .bytes = folder.bytes,
+            .diskLimit = [&folder] { return ReadAtDiskSpeed(folder.files, false); },
+            .diskTarget = 0.90,
+            .peakTargetMB = folder.files.size() >= 20000 ? 64.0 : 0.0,
+            .fullRunRounds = 1};
+    };
+    // The folder hashed into a list, against find and xargs, one tool at a
+    // time and two at once. Alone, xargs would put every name of a folder
+    // of this size on one command line, and -P 2 would run one tool.
+    const auto folderRow = [&](const std::string& name, const Folder& folder, DigestAlgorithm algorithm,
+                               const std::string& kind) {
+        const std::string peer = "cd '" + dir.string() + "' && find " + folder.leaf + " -type f -print0 | xargs -0 ";
+        const std::string written = " > " + folder.leaf + "." + kind + " && sync " + folder.leaf + "." + kind;
+        const std::vector<std::string> lists{folderList(folder, kind), peerList(folder, kind)};
+        Operation op = folderOperation(name, folder, algorithm, hashFolder(folder, algorithm, kind),
+                                       peer + kind + "sum" + written, [&folder, &makeFolder, lists] {
+                                           makeFolder(folder);
+                                           for (const std::string& list : lists) {
+                                               fs::remove(list);
+                                               fs::remove(list + ".partial");
+                                           }
+                                       });
+        op.outputs = [lists] { return lists; };
+        op.otherTheirs = peer + "-P 2 -n " + std::to_string(folder.files.size() / 16) + " " + kind + "sum" + written;
+        op.otherName = name + " P2";
+        return op;
+    };
+    // The folder's own list checked, against the tool run in the list's folder.
+    const auto folderCheckRow = [&](const std::string& name, const Folder& folder, DigestAlgorithm algorithm,
+                                    const std::string& kind) {
+        const std::string list = folderList(folder, kind);
+        // The folder's files alone: a list of the other kind there would be listed too.
+        const std::vector<std::string> lists{folderList(folder, "sha256"), folderList(folder, "md5")};
+        return folderOperation(name, folder, algorithm, checkList(list, folder.files.size()),
+                               "cd '" + folder.path + "' && " + kind + "sum --quiet -c " + folder.leaf + "." + kind,
+                               [&folder, &makeFolder, list, lists, write = hashFolder(folder, algorithm, kind)] {
+                                   makeFolder(folder);
+                                   if (fs::exists(list))
+                                       return;
+                                   for (const std::string& other : lists)
+                                       fs::remove(other);
+                                   CountingWindow window;
+                                   write(window);
+                               });
+    };
+
     const std::vector<Operation> operations{
         {.name = "split",
          .inputs = {source},
@@ -507,10 +712,22 @@ int main(int argc, char* argv[])
         std::vector<double> toFirstByte;
         std::vector<double> whole;
     } manyChecked, manyUnchecked;
-    for (const Operation& op : operations) {
+    struct Peak {
+        std::string name;
+        double peakMB;
+        double targetMB;
+        bool ownPeak;
+    };
+    std::vector<Peak> peaks;
+    const auto measureRow = [&](const Operation& op) {
         if (!op.name.starts_with(options.only))
-            continue;
-        const Measured measured = Measure(op, options.rounds);
+            return;
+        const int rounds =
+            op.fullRunRounds > 0 && options.only.empty() ? std::min(options.rounds, op.fullRunRounds) : options.rounds;
+        // What earlier rows left behind is given back first, so that the
+        // row's peak is its own and the little the process holds besides.
+        const bool peakRestarted = op.peakTargetMB > 0 && RestartPeak();
+        const Measured measured = Measure(op, rounds);
         const std::uint64_t bytes = op.bytes != 0 ? op.bytes : options.size;
         if (op.name == kManyRow) {
             for (int round = 0; round < options.rounds; ++round) {
@@ -530,11 +747,45 @@ int main(int argc, char* argv[])
             }
             fs::remove(manyJoined);
         }
-        rows.push_back(Summarize(op, "warm", bytes, measured.warm, measured));
-        if (op.measuredCold)
-            rows.push_back(Summarize(op, "cold", bytes, measured.cold, measured));
+        for (const bool cold : {false, true}) {
+            if (cold && !op.measuredCold)
+                continue;
+            const char* mode = cold ? "cold" : "warm";
+            const Timings& timings = cold ? measured.cold : measured.warm;
+            rows.push_back(
+                Summarize(op, op.name, mode, bytes, timings, timings.theirs, timings.theirsCachedMB, measured));
+            if (op.otherTheirs.empty())
+                continue;
+            Row other =
+                Summarize(op, op.otherName, mode, bytes, timings, timings.other, timings.otherCachedMB, measured);
+            // Its limits are the row's above, said once under the table.
+            other.workLimitMBs = other.diskLimitMBs = 0;
+            rows.push_back(other);
+        }
+        if (op.peakTargetMB > 0)
+            peaks.push_back({op.name, PeakSinceRestartMB(), op.peakTargetMB, peakRestarted});
         std::fflush(stdout);
-    }
+    };
+    for (const Operation& op : operations)
+        measureRow(op);
+    // The folders' names, and the operations' copies of them, are made only
+    // now, and each once, so that they stay out of the peak memory of the
+    // rows above.
+    const Folder spreadFolder =
+        folderOf("folder 1G", "folder-1g", SpreadSizes(2000, 1ull << 30, 1 << 10, 64ull << 20, 20270104));
+    const Folder smallFolder = folderOf("folder 4K", "folder-4k", std::vector<std::uint64_t>(20000, 4 << 10));
+    std::vector<Operation> folderOperations;
+    folderOperations.reserve(8);
+    for (const Folder* folder : {&spreadFolder, &smallFolder})
+        for (const auto& [kind, algorithm] :
+             {std::pair("sha256", DigestAlgorithm::SHA256), std::pair("md5", DigestAlgorithm::MD5)})
+            folderOperations.push_back(folderRow(folder->label + " " + kind, *folder, algorithm, kind));
+    for (const Folder* folder : {&spreadFolder, &smallFolder})
+        for (const auto& [kind, algorithm] :
+             {std::pair("sha256", DigestAlgorithm::SHA256), std::pair("md5", DigestAlgorithm::MD5)})
+            folderOperations.push_back(folderCheckRow(folder->label + " " + kind + " -c", *folder, algorithm, kind));
+    for (const Operation& op : folderOperations)
+        measureRow(op);
 
     std::printf("\nlimit: the same work at the machine's limit, measured in the same round\n"
                 "  split, join: the fastest of three copies of the input to one new file, flushed: 4 MiB direct writes four in\n"
@@ -544,9 +795,13 @@ int main(int argc, char* argv[])
                 "    threads beside it (the copy alone: the line under the table)\n"
                 "  compare: warm, reading both files side by side from the cache; cold, the disk's best read of both\n"
                 "  md5, sha256, sha512, check list: one core's hashing; cold, the disk's best read when it is slower\n"
+                "  folder: two cores hashing each file's bytes from memory; cold, the disk's best read of the files one after\n"
+                "    the other where that is slower (both under the table): target 0.85 of the hashing, 0.90 of the disk\n"
                 "  the disk's best read: the fastest of 4 MiB direct requests one at a time, four in flight, and reading\n"
                 "    through the cache with the system's read-ahead, dropped behind; compare's both files at once, or one\n"
                 "    after the other\n"
+                "folder 1G: 2,000 files of 1 KiB to 64 MiB, 1 GiB; 4K: 20,000 files of 4 KiB; hashed into a list in the\n"
+                "  folder against find -print0 | xargs -0 sha256sum (P2: xargs -P 2, 16 runs); -c: that list checked\n"
                 "/theirs, /limit: medians of the per-round ratios of ours over them, with their range\n"
                 "cached MB: what a run left in the page cache that was not there before it, ours / theirs\n");
     std::printf("%-19s %-5s %7s %7s %7s %17s %17s %6s %13s %8s %8s\n", "operation", "input", "ours", "theirs",
@@ -560,10 +815,27 @@ int main(int argc, char* argv[])
                     row.progressMessages);
         worst = std::min({worst, row.overTheirs.median / kPeerTarget, row.overLimit.median / row.limitTarget});
     }
-    for (const Row& row : rows)
+    for (const Row& row : rows) {
         if (row.copyLimitMBs > 0)
             std::printf("%-19s %-5s the copy alone at its limit: %.0f MB/s, ours %.2f of it\n", row.name.c_str(),
                         row.mode, row.copyLimitMBs, row.oursMBs / row.copyLimitMBs);
+        if (row.diskLimitMBs > 0)
+            std::printf("%-19s %-5s two cores hashing %.0f MB/s, the disk's best read %.0f MB/s: the %s bounds it\n",
+                        row.name.c_str(), row.mode, row.workLimitMBs, row.diskLimitMBs,
+                        row.diskLimitMBs < row.workLimitMBs ? "disk" : "hashing");
+    }
+    for (const Peak& peak : peaks) {
+        std::printf("%-19s peak of the process %s %.1f MB (target: under %.0f MB)\n", peak.name.c_str(),
+                    peak.ownPeak ? "while it ran" : "by its end", peak.peakMB, peak.targetMB);
+        worst = std::min(worst, peak.targetMB / peak.peakMB);
+    }
+    if (!peaks.empty()) {
+        const double held = static_cast<double>(HeldByWalk(smallFolder.path));
+        const double perName = held / static_cast<double>(smallFolder.files.size());
+        std::printf("%-19s %zu names of %zu bytes held in %.2f MB, %.0f bytes a name: a million such names %.0f MB\n",
+                    "folder walk", smallFolder.files.size(),
+                    fs::path(smallFolder.files.front()).filename().string().size(), held / 1e6, perName, perName);
+    }
     if (!manyChecked.whole.empty()) {
         const double checked = Median(manyChecked.toFirstByte);
         const double unchecked = Median(manyUnchecked.toFirstByte);

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -61,34 +62,91 @@ Options ParseOptions(int argc, char* argv[])
 namespace {
 
 // splitmix64: fast, and incompressible enough for any disk.
-void FillRandom(std::uint64_t* words, std::size_t count, std::uint64_t& state)
+std::uint64_t NextRandom(std::uint64_t& state)
 {
-    for (std::size_t i = 0; i < count; ++i) {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        words[i] = z ^ (z >> 31);
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// A new file at path of size pseudo-random bytes that follow from state, a
+// megabyte at a time; returns it open.
+int WriteRandomFile(const std::string& path, std::uint64_t size, std::uint64_t state)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("cannot create " + path);
+    std::vector<std::uint64_t> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(1 << 17, (size + 7) / 8)));
+    for (std::uint64_t written = 0; written < size;) {
+        for (std::uint64_t& word : chunk)
+            word = NextRandom(state);
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size - written, chunk.size() * 8));
+        if (::write(fd, chunk.data(), count) != static_cast<ssize_t>(count))
+            throw std::runtime_error("cannot write " + path);
+        written += count;
     }
+    return fd;
 }
 
 } // namespace
 
 void MakeRandomFile(const std::string& path, std::uint64_t size)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throw std::runtime_error("cannot create " + path);
-    std::vector<std::uint64_t> chunk(1 << 17);
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    for (std::uint64_t written = 0; written < size;) {
-        FillRandom(chunk.data(), chunk.size(), state);
-        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size - written, chunk.size() * 8));
-        if (::write(fd, chunk.data(), count) != static_cast<ssize_t>(count))
-            throw std::runtime_error("cannot write " + path);
-        written += count;
-    }
+    const int fd = WriteRandomFile(path, size, 0x9E3779B97F4A7C15ull);
     ::fsync(fd);
     ::close(fd);
+}
+
+void MakeRandomFiles(const std::vector<std::string>& paths, const std::vector<std::uint64_t>& sizes)
+{
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        // Each file starts at a point of the sequence of its own: files that
+        // began alike could be stored once by a disk that deduplicates.
+        std::uint64_t seed = k;
+        ::close(WriteRandomFile(paths[k], sizes[k], NextRandom(seed)));
+    }
+    ::sync();
+}
+
+std::vector<std::uint64_t> SpreadSizes(std::size_t count, std::uint64_t total, std::uint64_t smallest,
+                                       std::uint64_t largest, std::uint64_t seed)
+{
+    // Sizes of smallest * e^t, t from 0 to ln(largest / smallest), with
+    // fewer files in each doubling of the size than in the one below, by a
+    // share that is found by halving so that the sizes fill total. The
+    // first two files are the smallest and the largest.
+    std::vector<double> shares(count);
+    for (std::size_t k = 0; k < count; ++k)
+        shares[k] = k < 2 ? static_cast<double>(k) : static_cast<double>(NextRandom(seed) >> 11) * 0x1.0p-53;
+    const double range = std::log(static_cast<double>(largest) / static_cast<double>(smallest));
+    const auto sizesFor = [&](double falling) {
+        std::vector<std::uint64_t> sizes;
+        std::uint64_t sum = 0;
+        for (const double share : shares) {
+            const double t = -std::log1p(share * std::expm1(-falling * range)) / falling;
+            const double size = static_cast<double>(smallest) * std::exp(t);
+            sizes.push_back(std::clamp(static_cast<std::uint64_t>(std::llround(size)), smallest, largest));
+            sum += sizes.back();
+        }
+        return std::pair(sizes, sum);
+    };
+    double fewer = 1e-9;
+    double more = 1e3;
+    if (sizesFor(more).second > total || sizesFor(fewer).second < total)
+        throw std::invalid_argument("no sizes of that range fill that total");
+    for (int step = 0; step < 200; ++step) {
+        const double falling = std::sqrt(fewer * more);
+        (sizesFor(falling).second > total ? fewer : more) = falling;
+    }
+    auto [sizes, sum] = sizesFor(more);
+    // What the halving leaves short of total goes to the files after the first two.
+    for (std::size_t k = 2; sum < total && k < count; ++k) {
+        const std::uint64_t added = std::min(total - sum, largest - sizes[k]);
+        sizes[k] += added;
+        sum += added;
+    }
+    return sizes;
 }
 
 void WarmUp(const std::vector<std::string>& paths)
@@ -228,10 +286,17 @@ bool ReadDirect(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
     if (fd < 0)
         return false;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        ::close(fd);
+        return false;
+    }
     std::atomic<off_t> next = 0;
     std::atomic<bool> failed = false;
     const auto reader = [&] {
-        AlignedBuffer buffer(kLargeRequest);
+        // One buffer a thread for every file it reads: a new one for each
+        // file of a folder of small files took longer than reading the file.
+        thread_local AlignedBuffer buffer(kLargeRequest);
         // A short read is the end: the requests after it bring nothing.
         for (off_t at = next.fetch_add(kLargeRequest); !failed; at = next.fetch_add(kLargeRequest)) {
             const ssize_t n = ::pread(fd, buffer.data, kLargeRequest, at);
@@ -241,8 +306,11 @@ bool ReadDirect(const std::string& path)
                 break;
         }
     };
+    // No more readers than requests: a small file is read by one.
+    const off_t request = kLargeRequest;
+    const off_t requests = (status.st_size + request - 1) / request;
     std::vector<std::thread> threads;
-    for (int t = 1; t < inFlight; ++t)
+    for (int t = 1; t < std::min<off_t>(inFlight, requests); ++t)
         threads.emplace_back(reader);
     reader();
     for (std::thread& thread : threads)
@@ -260,7 +328,7 @@ bool ReadStreamed(const std::string& path)
     if (fd < 0)
         return false;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    AlignedBuffer buffer(kLargeRequest);
+    thread_local AlignedBuffer buffer(kLargeRequest);
     ssize_t n = 0;
     for (off_t at = 0, forgotten = 0; (n = ::read(fd, buffer.data, kLargeRequest)) > 0;)
         for (at += n; at - forgotten >= kForgetStep; forgotten += kForgetStep)
@@ -314,17 +382,39 @@ void ReadSideBySide(const std::vector<std::string>& paths)
     });
 }
 
-void HashOnOneCore(std::uint64_t bytes, DigestAlgorithm algorithm)
+void HashOnCores(const std::vector<std::uint64_t>& sizes, DigestAlgorithm algorithm, int cores)
 {
     InChild("hashing", [&] {
-        AlignedBuffer buffer(TRANSFER_BLOCK_SIZE);
-        std::memset(buffer.data, 0x5A, TRANSFER_BLOCK_SIZE);
-        CDigest digest(algorithm);
-        for (std::uint64_t done = 0; done < bytes; done += TRANSFER_BLOCK_SIZE)
-            digest.Update(buffer.data, static_cast<std::size_t>(std::min<std::uint64_t>(bytes - done, TRANSFER_BLOCK_SIZE)));
-        unsigned char value[CDigest::kMaxDigestSize];
-        return digest.Final(value);
+        std::atomic<std::size_t> next = 0;
+        std::atomic<bool> whole = true;
+        const auto hasher = [&] {
+            AlignedBuffer buffer(TRANSFER_BLOCK_SIZE);
+            std::memset(buffer.data, 0x5A, TRANSFER_BLOCK_SIZE);
+            for (std::size_t k = next++; k < sizes.size(); k = next++) {
+                CDigest digest(algorithm);
+                bool hashed = true;
+                for (std::uint64_t done = 0; done < sizes[k]; done += TRANSFER_BLOCK_SIZE)
+                    hashed = digest.Update(buffer.data, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                            sizes[k] - done, TRANSFER_BLOCK_SIZE)))
+                             && hashed;
+                unsigned char value[CDigest::kMaxDigestSize];
+                if (!digest.Final(value) || !hashed)
+                    whole = false;
+            }
+        };
+        std::vector<std::thread> threads;
+        for (int t = 1; t < cores; ++t)
+            threads.emplace_back(hasher);
+        hasher();
+        for (std::thread& thread : threads)
+            thread.join();
+        return whole.load();
     });
+}
+
+void HashOnOneCore(std::uint64_t bytes, DigestAlgorithm algorithm)
+{
+    HashOnCores({bytes}, algorithm, 1);
 }
 
 namespace {

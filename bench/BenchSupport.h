@@ -25,8 +25,16 @@ struct Options {
 
 Options ParseOptions(int argc, char* argv[]);
 
-// Fast pseudo-random bytes, written a megabyte at a time.
+// Fast pseudo-random bytes, written a megabyte at a time, and on the disk.
 void MakeRandomFile(const std::string& path, std::uint64_t size);
+// A file of pseudo-random bytes at each path, of the size at the same place,
+// each of bytes of its own; all on the disk at the end.
+void MakeRandomFiles(const std::vector<std::string>& paths, const std::vector<std::uint64_t>& sizes);
+// count sizes from smallest to largest, both of them among them, that add up
+// to total: most of them small, as in a folder of documents, pictures and a
+// few films, spread alike on every run by seed.
+std::vector<std::uint64_t> SpreadSizes(std::size_t count, std::uint64_t total, std::uint64_t smallest,
+                                       std::uint64_t largest, std::uint64_t seed);
 
 // Reads the files through, so that every run starts with them in memory.
 void WarmUp(const std::vector<std::string>& paths);
@@ -67,6 +75,9 @@ void ReadSideBySide(const std::vector<std::string>& paths);
 // Hashes bytes on one core, a block of the operations' size at a time, from
 // memory, as `openssl speed -bytes 327680` does.
 void HashOnOneCore(std::uint64_t bytes, DigestAlgorithm algorithm);
+// The same for files of the sizes given, a digest each, on cores threads,
+// each taking the next file as it ends one.
+void HashOnCores(const std::vector<std::uint64_t>& sizes, DigestAlgorithm algorithm, int cores);
 // Copies the inputs, one after the other, to a new file at output and
 // flushes it, in each of the ways the disk may write fastest: 4 MiB requests
 // written straight to the disk (O_DIRECT) with four in flight; 4 MiB
