@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -131,6 +132,253 @@ void Note(ChecklistReport& report, ChecklistReport::Kind kind, std::uint64_t lin
     report.problems.push_back({kind, line, name});
 }
 
+// A file to hash, and with what.
+struct HashItem {
+    std::string path;
+    DigestAlgorithm algorithm = DigestAlgorithm::MD5;
+};
+
+// One file as a worker left it: its digits, or why it has none.
+struct HashedFile {
+    bool done = false;
+    // False when the file did not open: the error is the open's.
+    bool opened = false;
+    std::string digits;
+    std::optional<CFileException> error;
+};
+
+// Hashes files on workers of their own, two files at once, while the
+// operation's thread hands them the files in order, a few ahead, takes their
+// digests in the same order, polls for a cancel and tells the progress.
+class DigestWorkers {
+public:
+    // Two files at once, always. Where the hashing is the slower, the second
+    // core doubles the speed: a 1 GiB folder of 16 files of 64 MiB, cached,
+    // went from 836 to 1,735 MB/s with MD5, 1,734 to 3,315 with SHA-256 and
+    // 1,087 to 2,231 with SHA-512, and as much with the caches dropped,
+    // this machine's disk being served from its host's cache (md5sum and
+    // sha256sum two at a time through xargs -P2: 820 and 553 MB/s; 20,000
+    // files of 4 KiB in 0.2-0.3 s, where they took 1.1 s). Where the disk
+    // is the slower, the two files share it at no cost: each is read
+    // through the page cache's read-ahead in requests of about 1.7 MB, not
+    // block by block, so the two do not take turns at every block. The same
+    // folder from a disk held to 200 MB/s came at 210 MB/s with one worker
+    // and 212 with two, and held to 100 requests a second as well, at 167
+    // and 164 (SHA-256; MD5 160 and 166).
+    static constexpr unsigned kWorkers = 2;
+    // Files handed to the workers and not yet taken: a few slots, not one a file.
+    static constexpr std::size_t kWindow = 64;
+
+    DigestWorkers()
+    {
+        for (unsigned i = 0; i < kWorkers; ++i) {
+            // Without a thread, the operation's own thread hashes each file as it comes to it.
+            try {
+                if (const int fault = TakeFileFault(ResourceCall::Thread))
+                    throw std::system_error(fault, std::generic_category());
+                m_threads.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+    }
+
+    ~DigestWorkers() { Finish(); }
+    DigestWorkers(const DigestWorkers&) = delete;
+    DigestWorkers& operator=(const DigestWorkers&) = delete;
+
+    // Whether another file can be handed over before the oldest is taken.
+    bool HasRoom() const { return m_given < m_taken + kWindow; }
+
+    // Hands over the next file; only while HasRoom.
+    void Give(HashItem item)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_items[m_given % kWindow] = std::move(item);
+            ++m_given;
+        }
+        m_handed.notify_one();
+    }
+
+    // Waits for the oldest file handed over and not taken, and hands its
+    // digits back; OP_CANCELLED when cancelled, asked every few milliseconds
+    // while it is not there, says so. Without workers, hashes it here,
+    // asking cancelled between blocks.
+    OperationResult Take(HashedFile& hashed, const std::function<bool()>& cancelled)
+    {
+        const std::size_t index = m_taken;
+        const HashItem& item = m_items[index % kWindow];
+        bool stop = false;
+        const auto hashHere = [&] {
+            hashed = Hash(item, [&](std::size_t bytes) {
+                m_bytes += bytes;
+                stop = cancelled();
+                return !stop;
+            });
+        };
+        if (m_threads.empty()) {
+            hashHere();
+        } else {
+            std::unique_lock lock(m_mutex);
+            HashedFile& slot = m_slots[index % kWindow];
+            if (!WaitUntil(lock, [&] { return slot.done; }, cancelled))
+                return OP_CANCELLED;
+            hashed = std::move(slot);
+            slot = {};
+            // The other worker may have held the same file under another
+            // name (a hard link, or a list's line spelled otherwise), which
+            // every open keeps out: it is tried once more while no worker
+            // holds a file.
+            if (!hashed.opened && hashed.error && hashed.error->IsInUse()) {
+                m_paused = true;
+                const bool idle = WaitUntil(lock, [&] { return m_busy == 0; }, cancelled);
+                if (idle) {
+                    lock.unlock();
+                    hashHere();
+                    lock.lock();
+                }
+                m_paused = false;
+                lock.unlock();
+                m_handed.notify_all();
+                if (!idle)
+                    return OP_CANCELLED;
+            }
+        }
+        m_taken = index + 1;
+        return stop ? OP_CANCELLED : OP_SUCCESS;
+    }
+
+    // Bytes hashed so far, of every file.
+    std::uint64_t Bytes() const { return m_bytes; }
+
+    // Stops the workers at their next block and waits for them to let go of their files.
+    void Finish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_handed.notify_all();
+        for (std::thread& thread : m_threads)
+            if (thread.joinable())
+                thread.join();
+    }
+
+private:
+    // Waits, holding lock between looks, until done says so; false, as soon
+    // as cancelled (asked every few milliseconds) says so.
+    bool WaitUntil(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done,
+                   const std::function<bool()>& cancelled)
+    {
+        while (!done()) {
+            m_hashed.wait_for(lock, std::chrono::milliseconds(10));
+            if (!done()) {
+                lock.unlock();
+                const bool stop = cancelled();
+                lock.lock();
+                if (stop)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    void Work()
+    {
+        for (;;) {
+            std::unique_lock lock(m_mutex);
+            m_handed.wait(lock, [&] { return m_stop || (!m_paused && m_next < m_given); });
+            if (m_stop)
+                return;
+            const std::size_t index = m_next++;
+            const HashItem item = m_items[index % kWindow];
+            ++m_busy;
+            lock.unlock();
+            HashedFile hashed = Hash(item, [&](std::size_t bytes) {
+                m_bytes += bytes;
+                return !m_stop;
+            });
+            lock.lock();
+            --m_busy;
+            hashed.done = true;
+            m_slots[index % kWindow] = std::move(hashed);
+            lock.unlock();
+            m_hashed.notify_all();
+        }
+    }
+
+    static HashedFile Hash(const HashItem& item, const std::function<bool(std::size_t)>& advanced)
+    {
+        HashedFile hashed;
+        CFile file;
+        CFileException error;
+        if (!file.Open(item.path, CFile::openReadExclusive, &error)) {
+            hashed.error = error;
+            return hashed;
+        }
+        hashed.opened = true;
+        CDigest digest(item.algorithm);
+        unsigned char value[CDigest::kMaxDigestSize];
+        try {
+            switch (digest ? CLargeFile::HashBlocks(file, digest, file.GetLength(), advanced) : OP_IO_FAILED) {
+            case OP_SUCCESS:
+                if (digest.Final(value)) {
+                    hashed.digits = HexDigits(value, digest.Size(), false);
+                    return hashed;
+                }
+                break;
+            case OP_CANCELLED:
+                return hashed;
+            default:
+                break;
+            }
+            // The digest service refused the bytes: it has no words for why.
+            hashed.error = CFileException(CFileException::readError, item.path, std::string());
+        } catch (const CFileException& readError) {
+            hashed.error = readError;
+        }
+        return hashed;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_handed;
+    std::condition_variable m_hashed;
+    HashItem m_items[kWindow];
+    HashedFile m_slots[kWindow];
+    // Files handed over, started by a worker, and taken back; m_given and
+    // m_taken change on the operation's thread alone.
+    std::size_t m_given = 0;
+    std::size_t m_next = 0;
+    std::size_t m_taken = 0;
+    // Workers hashing a file, and whether they are to start no other.
+    unsigned m_busy = 0;
+    bool m_paused = false;
+    std::atomic<bool> m_stop{false};
+    std::atomic<std::uint64_t> m_bytes{0};
+    std::vector<std::thread> m_threads;
+};
+
+// Moves progress on to the bytes the workers have hashed.
+class WorkersProgress {
+public:
+    WorkersProgress(const DigestWorkers& workers, ProgressMeter& progress) : m_workers(workers), m_progress(progress) {}
+    void Advance()
+    {
+        const std::uint64_t bytes = m_workers.Bytes();
+        m_progress.Advance(bytes - m_advanced);
+        m_advanced = bytes;
+    }
+
+private:
+    const DigestWorkers& m_workers;
+    ProgressMeter& m_progress;
+    std::uint64_t m_advanced = 0;
+};
+
+// Lines are written a few KiB at a time, not one write each.
+constexpr std::size_t kListWrite = 64 * 1024;
+
 } // namespace
 
 OperationResult CLargeFile::CheckDigests(HWND hWnd, ChecklistReport& report, bool reportUnlisted)
@@ -159,43 +407,61 @@ OperationResult CLargeFile::CheckDigests(HWND hWnd, ChecklistReport& report, boo
         OperationScope operation(hWnd);
         ProgressMeter progress(hWnd, total);
         FileMeter files(hWnd, entries);
+        DigestWorkers workers;
+        WorkersProgress hashedBytes(workers, progress);
+        // The lines handed to the workers whose verdicts are still to come, in the list's order.
+        struct Pending {
+            std::uint64_t line;
+            std::string name;
+            std::string path;
+            std::string digits;
+        };
+        std::deque<Pending> pending;
         std::uint64_t entry = 0;
         ChecksumListReader reader(*this);
-        while (reader.Next(line)) {
-            if (!line.entry) {
-                Note(report, ChecklistReport::Malformed, line.number, {});
+        for (bool more = true; more || !pending.empty();) {
+            // The workers are a few files ahead of the verdicts.
+            while (more && workers.HasRoom() && (more = reader.Next(line))) {
+                if (!line.entry) {
+                    Note(report, ChecklistReport::Malformed, line.number, {});
+                    continue;
+                }
+                const std::string path = FoundListedPath(listPath, *line.entry);
+                if (reportUnlisted)
+                    listed.insert(NameKey(ListedName(path, folder)));
+                workers.Give({path, line.entry->digest.algorithm});
+                pending.push_back({line.number, line.entry->name, path, line.entry->digest.digits});
+            }
+            if (pending.empty())
                 continue;
-            }
-            const std::string& name = line.entry->name;
-            files.Tell(entry++, name);
-            const std::string path = FoundListedPath(listPath, *line.entry);
-            if (reportUnlisted)
-                listed.insert(NameKey(ListedName(path, folder)));
-            CLargeFile file;
-            CFileException openError;
-            if (!file.Open(path, CFile::openReadExclusive, &openError)) {
-                Note(report, AnythingAt(path) ? ChecklistReport::Unreadable : ChecklistReport::Missing, line.number, name);
-                continue;
-            }
-            CDigest digest(line.entry->digest.algorithm);
-            unsigned char value[CDigest::kMaxDigestSize];
-            OperationResult result = OP_IO_FAILED;
-            try {
-                result = digest ? file.HashRest(digest, progress, file.GetLength()) : OP_IO_FAILED;
-            } catch (const CFileException&) {
-                // A file that cannot be read, or changes while it is, is one line's verdict, not the list's.
-            }
-            if (result == OP_CANCELLED) {
+            const Pending& next = pending.front();
+            // Asked before each file and, while it is hashed, every few milliseconds or between its blocks.
+            const auto cancelled = [&] {
+                hashedBytes.Advance();
+                files.Tell(entry, next.name);
+                return PollCancel();
+            };
+            HashedFile hashed;
+            if (cancelled() || workers.Take(hashed, cancelled) == OP_CANCELLED) {
+                // No file is held on another thread once the finish is sent.
+                workers.Finish();
                 operation.Finish();
                 return OP_CANCELLED;
             }
-            if (result != OP_SUCCESS || !digest.Final(value))
-                Note(report, ChecklistReport::Unreadable, line.number, name);
-            else if (HexDigits(value, digest.Size(), false) != line.entry->digest.digits)
-                Note(report, ChecklistReport::Mismatch, line.number, name);
+            ++entry;
+            // A file that cannot be read, or changes while it is, is one line's verdict, not the list's.
+            if (!hashed.opened)
+                Note(report, AnythingAt(next.path) ? ChecklistReport::Unreadable : ChecklistReport::Missing, next.line,
+                     next.name);
+            else if (hashed.error)
+                Note(report, ChecklistReport::Unreadable, next.line, next.name);
+            else if (hashed.digits != next.digits)
+                Note(report, ChecklistReport::Mismatch, next.line, next.name);
             else
                 ++report.matched;
+            pending.pop_front();
         }
+        hashedBytes.Advance();
         report.listSigned = reader.Signed();
         report.otherAlgorithmLines = reader.OtherAlgorithmLines();
         if (reportUnlisted) {
@@ -222,178 +488,6 @@ OperationResult CLargeFile::CheckDigests(HWND hWnd, ChecklistReport& report, boo
     }
 }
 
-namespace {
-
-// One file of a walk as a worker left it: its digits, or why it has none.
-struct HashedFile {
-    bool done = false;
-    std::string digits;
-    std::optional<CFileException> error;
-};
-
-// Hashes the files of a walk on workers of their own, two files at once,
-// while the operation's thread takes their digests in the walk's order,
-// writes the lines, polls for a cancel and tells the progress.
-class DigestWorkers {
-public:
-    // Two files at once, always. Where the hashing is the slower, the second
-    // core doubles the speed: a 1 GiB folder of 16 files of 64 MiB, cached,
-    // went from 836 to 1,735 MB/s with MD5, 1,734 to 3,315 with SHA-256 and
-    // 1,087 to 2,231 with SHA-512, and as much with the caches dropped,
-    // this machine's disk being served from its host's cache (md5sum and
-    // sha256sum two at a time through xargs -P2: 820 and 553 MB/s; 20,000
-    // files of 4 KiB in 0.2-0.3 s, where they took 1.1 s). Where the disk
-    // is the slower, the two files share it at no cost: each is read
-    // through the page cache's read-ahead in requests of about 1.7 MB, not
-    // block by block, so the two do not take turns at every block. The same
-    // folder from a disk held to 200 MB/s came at 210 MB/s with one worker
-    // and 212 with two, and held to 100 requests a second as well, at 167
-    // and 164 (SHA-256; MD5 160 and 166).
-    static constexpr unsigned kWorkers = 2;
-    // Files the workers may be ahead of the lines written: a few slots, not one a file.
-    static constexpr std::size_t kWindow = 64;
-
-    DigestWorkers(const FolderWalk& walk, DigestAlgorithm algorithm) : m_walk(walk), m_algorithm(algorithm)
-    {
-        for (unsigned i = 0; i < kWorkers; ++i) {
-            // Without a thread, the operation's own thread hashes each file as it comes to it.
-            try {
-                if (const int fault = TakeFileFault(ResourceCall::Thread))
-                    throw std::system_error(fault, std::generic_category());
-                m_threads.emplace_back([this] { Work(); });
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-    }
-
-    ~DigestWorkers() { Finish(); }
-    DigestWorkers(const DigestWorkers&) = delete;
-    DigestWorkers& operator=(const DigestWorkers&) = delete;
-
-    // Waits for file index (each in turn, from 0) and hands it over;
-    // OP_CANCELLED when cancelled, asked every few milliseconds while it is
-    // not there, says so. Without workers, hashes it here, asking cancelled
-    // between blocks.
-    OperationResult Take(std::size_t index, HashedFile& hashed, const std::function<bool()>& cancelled)
-    {
-        if (m_threads.empty()) {
-            bool stop = false;
-            hashed = Hash(index, [&](std::size_t bytes) {
-                m_bytes += bytes;
-                stop = cancelled();
-                return !stop;
-            });
-            return stop ? OP_CANCELLED : OP_SUCCESS;
-        }
-        std::unique_lock lock(m_mutex);
-        HashedFile& slot = m_slots[index % kWindow];
-        while (!slot.done) {
-            m_hashed.wait_for(lock, std::chrono::milliseconds(10));
-            if (!slot.done) {
-                lock.unlock();
-                const bool stop = cancelled();
-                lock.lock();
-                if (stop)
-                    return OP_CANCELLED;
-            }
-        }
-        hashed = std::move(slot);
-        slot = {};
-        m_taken = index + 1;
-        lock.unlock();
-        m_room.notify_all();
-        return OP_SUCCESS;
-    }
-
-    // Bytes hashed so far, of every file.
-    std::uint64_t Bytes() const { return m_bytes; }
-
-    // Stops the workers at their next block and waits for them to let go of their files.
-    void Finish()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_room.notify_all();
-        for (std::thread& thread : m_threads)
-            if (thread.joinable())
-                thread.join();
-    }
-
-private:
-    void Work()
-    {
-        for (;;) {
-            std::unique_lock lock(m_mutex);
-            m_room.wait(lock, [&] { return m_stop || m_next >= m_walk.files.size() || m_next < m_taken + kWindow; });
-            if (m_stop || m_next >= m_walk.files.size())
-                return;
-            const std::size_t index = m_next++;
-            lock.unlock();
-            HashedFile hashed = Hash(index, [&](std::size_t bytes) {
-                m_bytes += bytes;
-                return !m_stop;
-            });
-            lock.lock();
-            hashed.done = true;
-            m_slots[index % kWindow] = std::move(hashed);
-            lock.unlock();
-            m_hashed.notify_all();
-        }
-    }
-
-    HashedFile Hash(std::size_t index, const std::function<bool(std::size_t)>& advanced)
-    {
-        const std::string path = WalkedPath(m_walk, m_walk.files[index]);
-        HashedFile hashed;
-        CFile file;
-        CFileException error;
-        if (!file.Open(path, CFile::openReadExclusive, &error)) {
-            hashed.error = error;
-            return hashed;
-        }
-        CDigest digest(m_algorithm);
-        unsigned char value[CDigest::kMaxDigestSize];
-        try {
-            switch (digest ? CLargeFile::HashBlocks(file, digest, file.GetLength(), advanced) : OP_IO_FAILED) {
-            case OP_SUCCESS:
-                if (digest.Final(value)) {
-                    hashed.digits = HexDigits(value, digest.Size(), false);
-                    return hashed;
-                }
-                break;
-            case OP_CANCELLED:
-                return hashed;
-            default:
-                break;
-            }
-            // The digest service refused the bytes: it has no words for why.
-            hashed.error = CFileException(CFileException::readError, path, std::string());
-        } catch (const CFileException& readError) {
-            hashed.error = readError;
-        }
-        return hashed;
-    }
-
-    const FolderWalk& m_walk;
-    const DigestAlgorithm m_algorithm;
-    std::mutex m_mutex;
-    std::condition_variable m_hashed;
-    std::condition_variable m_room;
-    HashedFile m_slots[kWindow];
-    std::size_t m_next = 0;
-    std::size_t m_taken = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<std::uint64_t> m_bytes{0};
-    std::vector<std::thread> m_threads;
-};
-
-// Lines are written a few KiB at a time, not one write each.
-constexpr std::size_t kListWrite = 64 * 1024;
-
-} // namespace
 
 OperationResult CLargeFile::WriteDigests(HWND hWnd, DigestAlgorithm algorithm, const FolderWalk& walk,
                                          DigestListReport& report)
@@ -405,22 +499,21 @@ OperationResult CLargeFile::WriteDigests(HWND hWnd, DigestAlgorithm algorithm, c
     FileMeter files(hWnd, count);
     std::string lines;
     try {
-        DigestWorkers workers(walk, algorithm);
-        std::uint64_t advanced = 0;
-        const auto advance = [&] {
-            const std::uint64_t bytes = workers.Bytes();
-            progress.Advance(bytes - advanced);
-            advanced = bytes;
-        };
+        DigestWorkers workers;
+        WorkersProgress hashedBytes(workers, progress);
+        std::size_t given = 0;
         for (std::size_t index = 0; index < count; ++index) {
+            // The workers are a few files ahead of the lines.
+            for (; given < count && workers.HasRoom(); ++given)
+                workers.Give({WalkedPath(walk, walk.files[given]), algorithm});
             // Asked before each file and, while it is hashed, every few milliseconds or between its blocks.
             const auto cancelled = [&] {
-                advance();
+                hashedBytes.Advance();
                 files.Tell(index, walk.files[index].name);
                 return PollCancel();
             };
             HashedFile hashed;
-            if (cancelled() || workers.Take(index, hashed, cancelled) == OP_CANCELLED) {
+            if (cancelled() || workers.Take(hashed, cancelled) == OP_CANCELLED) {
                 // No file is held on another thread once the finish is sent.
                 workers.Finish();
                 operation.Finish();
@@ -437,7 +530,7 @@ OperationResult CLargeFile::WriteDigests(HWND hWnd, DigestAlgorithm algorithm, c
                 lines.clear();
             }
         }
-        advance();
+        hashedBytes.Advance();
         Write(lines.data(), lines.size());
         if (!Flush([] { return PollCancel(); }))
             return OP_CANCELLED;

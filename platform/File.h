@@ -28,6 +28,8 @@ public:
 
     // The file is held by another open, of this program or another.
     static CFileException InUse(std::string path);
+    // Whether this is that refusal.
+    bool IsInUse() const;
     // The file no longer has the length it had when its reading began.
     static CFileException Changed(std::string path);
     // The file at path is, under another name, the file at other.

@@ -18,9 +18,20 @@ CFileException::CFileException(Cause cause, std::string path, std::string reason
     m_what = kVerbs[cause] + m_path + ": " + m_reason;
 }
 
+namespace {
+
+constexpr const char* kInUse = "The file is in use";
+
+} // namespace
+
 CFileException CFileException::InUse(std::string path)
 {
-    return CFileException(openError, std::move(path), std::string("The file is in use"));
+    return CFileException(openError, std::move(path), std::string(kInUse));
+}
+
+bool CFileException::IsInUse() const
+{
+    return m_cause == openError && m_error == 0 && m_reason == kInUse;
 }
 
 CFileException CFileException::Changed(std::string path)

@@ -443,8 +443,15 @@ TEST(ChecksumJobTest, AListIsCheckedFileByFileAndReportedInOneBox)
                                "Could not be read: folder";
     EXPECT_EQ(boxes.shown, (std::vector<ScriptedBoxes::Box>{{report, "Prompt", MB_ICONINFORMATION}}));
     EXPECT_EQ(window.verdict, "3 of 6 files match.");
-    // One start, one progress bar over every file, one finish, then the outcome handed over.
-    EXPECT_EQ(window.Protocol(), (std::vector<std::string>{"start", "33", "66", "100", "end", "end"}));
+    // One start, one progress bar over every file, rising to 100 (two files are
+    // hashed at once, so which steps it shows on the way varies), one finish,
+    // then the outcome handed over.
+    std::vector<std::string> protocol = window.Protocol();
+    ASSERT_GE(protocol.size(), 4u);
+    EXPECT_EQ(protocol.front(), "start");
+    EXPECT_EQ(std::vector(protocol.end() - 3, protocol.end()), (std::vector<std::string>{"100", "end", "end"}));
+    for (std::size_t i = 2; i + 2 < protocol.size(); ++i)
+        EXPECT_LT(std::stoi(protocol[i - 1]), std::stoi(protocol[i]));
 }
 
 TEST(ChecksumJobTest, ListsAreCheckedAsTheyArePublished)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -194,6 +195,25 @@ TEST(DigestListTest, AFileThatCannotBeReadOrChangesGetsNoLineAndTheRestGoOn)
     for (const ChecksumEntry& entry : ReadList(dir / "list"))
         names.push_back(entry.name);
     EXPECT_EQ(names, (std::vector<std::string>{"a", "grows", "z"}));
+}
+
+TEST(DigestListTest, EveryNameOfAFileGetsItsLine)
+{
+    // Hard links: two workers meet one file under two names, and an open keeps out every other.
+    TempDir dir;
+    const std::string bytes = RandomBytes(8 * B);
+    WriteFile(dir / "name0", bytes);
+    std::string expected;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "name" + std::to_string(i);
+        if (i != 0)
+            std::filesystem::create_hard_link(FileSystemPath(dir / "name0"), FileSystemPath(dir / name));
+        expected += ChecksumLine(DigestOf(bytes, DigestAlgorithm::SHA256), name);
+    }
+    const ListRun run = WriteList(dir, DigestAlgorithm::SHA256);
+    EXPECT_EQ(run.result, OP_SUCCESS);
+    EXPECT_TRUE(run.report.unreadable.empty());
+    EXPECT_EQ(ReadFile(dir / "list"), expected);
 }
 
 TEST(DigestListTest, ACancelEndsItAndLetsGoOfEveryFile)
