@@ -66,10 +66,10 @@ struct BlockReader::Shared {
     std::condition_variable changed;
 };
 
-BlockReader::BlockReader(CFile& file, std::uint64_t left)
-    : m_file(file), m_shared(std::make_unique<Shared>(left > TRANSFER_BLOCK_SIZE ? kSlots : 1))
+BlockReader::BlockReader(CFile& file, std::uint64_t left, bool ownThread)
+    : m_file(file), m_shared(std::make_unique<Shared>(ownThread && left > TRANSFER_BLOCK_SIZE ? kSlots : 1))
 {
-    if (left <= TRANSFER_BLOCK_SIZE)
+    if (!ownThread || left <= TRANSFER_BLOCK_SIZE)
         return;
     // Without a thread of its own, refused or with no handle to read
     // through, Wait reads each block itself.

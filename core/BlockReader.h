@@ -47,7 +47,11 @@ public:
     // than a block left, as measured, Wait reads it itself: a thread would
     // only be waited for, and a check of 20,000 cached files of up to 32 KiB
     // took 4.8-5.3 s with one each, 0.8 s without.
-    explicit BlockReader(CFile& file, std::uint64_t left = UINT64_MAX);
+    // Without ownThread, Wait reads each block itself, into one block of
+    // memory: for callers that hash several files at once on threads of
+    // their own, to whom a thread and a ring of eight blocks a file cost
+    // more than the overlap gives back.
+    explicit BlockReader(CFile& file, std::uint64_t left = UINT64_MAX, bool ownThread = true);
     // Stops the reading: waits for a read in flight to end, and closes the
     // thread's handle.
     ~BlockReader();

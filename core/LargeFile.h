@@ -116,9 +116,10 @@ public:
     // length long as measured, block by block, on any thread: advanced is
     // told of every block hashed, and ends the hashing with OP_CANCELLED when
     // it returns false. OP_IO_FAILED when the digest service refuses a
-    // block; throws read errors and changes.
+    // block; throws read errors and changes. Read by a reading thread of
+    // its own unless readingThread is false (see BlockReader).
     static OperationResult HashBlocks(CFile& file, CDigest& digest, std::uint64_t length,
-                                      const std::function<bool(std::size_t bytes)>& advanced);
+                                      const std::function<bool(std::size_t bytes)>& advanced, bool readingThread = true);
 
     // What made the last operation fail: a file that did not open, a read or
     // write error, or a file that changed while it was read.
