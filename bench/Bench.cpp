@@ -377,10 +377,12 @@ int main(int argc, char* argv[])
     const std::string small = (dir / "small").string();
     const std::string smallList = small + "/small.sha256";
     std::vector<std::string> smallFiles;
+    std::vector<std::uint64_t> smallSizes;
     std::uint64_t smallBytes = 0;
     for (int k = 0; k < kSmallFiles; ++k) {
         smallFiles.push_back(small + "/f" + std::to_string(k));
-        smallBytes += 1 + (static_cast<std::uint64_t>(k) * 7919) % (32 << 10);
+        smallSizes.push_back(1 + (static_cast<std::uint64_t>(k) * 7919) % (32 << 10));
+        smallBytes += smallSizes.back();
     }
     const auto makeSmall = [&] {
         if (fs::exists(smallList))
@@ -452,6 +454,18 @@ int main(int argc, char* argv[])
     const auto hashLimit = [&](DigestAlgorithm algorithm, const std::vector<std::string>& inputs) {
         return [&options, algorithm, inputs](bool cold) {
             const double hashing = Seconds([&] { HashOnOneCore(options.size, algorithm); });
+            return cold ? std::max(hashing, ReadAtDiskSpeed(inputs, false)) : hashing;
+        };
+    };
+    // Two cores hashing the bytes of the files, a digest each, from memory:
+    // a list's check hashes two of its files at once. Cold, the disk may
+    // read slower than that, and the limit is then its reading.
+    const auto listLimit = [](const std::vector<std::string>& inputs) {
+        return [inputs](bool cold) {
+            std::vector<std::uint64_t> sizes;
+            for (const std::string& input : inputs)
+                sizes.push_back(fs::file_size(input));
+            const double hashing = Seconds([&] { HashOnCores(sizes, DigestAlgorithm::SHA256, 2); });
             return cold ? std::max(hashing, ReadAtDiskSpeed(inputs, false)) : hashing;
         };
     };
@@ -682,20 +696,20 @@ int main(int argc, char* argv[])
          .inputs = parts(listed),
          .ours = checkList(listedList, partCount),
          .theirs = "cd '" + listed + "' && sha256sum --quiet -c data.bin.sha256",
-         .limit = hashLimit(DigestAlgorithm::SHA256, parts(listed)),
+         .limit = listLimit(parts(listed)),
          .limitTarget = 0.90,
          .cleanUp = makeListed},
         {.name = "check small files",
          .inputs = smallFiles,
          .ours = checkList(smallList, kSmallFiles),
          .theirs = "cd '" + small + "' && sha256sum --quiet -c small.sha256",
-         // The slower of one core hashing the same bytes and reading every
+         // The slower of two cores hashing the same files and reading every
          // file whole through the page cache, from it or, cold, from the disk:
          // a file this short is read in one request, with no reading ahead of
          // the hashing to be had.
          .limit =
              [&](bool) {
-                 return std::max(Seconds([&] { HashOnOneCore(smallBytes, DigestAlgorithm::SHA256); }),
+                 return std::max(Seconds([&] { HashOnCores(smallSizes, DigestAlgorithm::SHA256, 2); }),
                                  Seconds([&] { WarmUp(smallFiles); }));
              },
          .limitTarget = 0.25,
@@ -794,7 +808,8 @@ int main(int argc, char* argv[])
                 "  split checked, join checked: the copy through the cache with SHA-256 of each part and of the whole on two\n"
                 "    threads beside it (the copy alone: the line under the table)\n"
                 "  compare: warm, reading both files side by side from the cache; cold, the disk's best read of both\n"
-                "  md5, sha256, sha512, check list: one core's hashing; cold, the disk's best read when it is slower\n"
+                "  md5, sha256, sha512: one core's hashing; check list, check small files: two cores'; cold, the disk's\n"
+                "    best read when it is slower\n"
                 "  folder: two cores hashing each file's bytes from memory; cold, the disk's best read of the files one after\n"
                 "    the other where that is slower (both under the table): target 0.85 of the hashing, 0.90 of the disk\n"
                 "  the disk's best read: the fastest of 4 MiB direct requests one at a time, four in flight, and reading\n"
