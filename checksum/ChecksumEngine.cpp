@@ -384,6 +384,25 @@ private:
     std::uint64_t m_advanced = 0;
 };
 
+// Takes the oldest file handed to the workers into hashed, moving the
+// progress on and telling that file index, of that name, is read, and asking
+// for a cancel meanwhile: false on a cancel, once no worker holds a file.
+bool TakeNext(DigestWorkers& workers, WorkersProgress& hashedBytes, FileMeter& files, std::uint64_t index,
+              const std::string& name, HashedFile& hashed)
+{
+    // Asked before the file and, while it is hashed, every few milliseconds or between its blocks.
+    const auto cancelled = [&] {
+        hashedBytes.Advance();
+        files.Tell(index, name);
+        return PollCancel();
+    };
+    if (cancelled() || workers.Take(hashed, cancelled) == OP_CANCELLED) {
+        workers.Finish();
+        return false;
+    }
+    return true;
+}
+
 // Lines are written a few KiB at a time, not one write each.
 constexpr std::size_t kListWrite = 64 * 1024;
 
@@ -443,16 +462,9 @@ OperationResult CLargeFile::CheckDigests(HWND hWnd, ChecklistReport& report, boo
             if (pending.empty())
                 continue;
             const Pending& next = pending.front();
-            // Asked before each file and, while it is hashed, every few milliseconds or between its blocks.
-            const auto cancelled = [&] {
-                hashedBytes.Advance();
-                files.Tell(entry, next.name);
-                return PollCancel();
-            };
             HashedFile hashed;
-            if (cancelled() || workers.Take(hashed, cancelled) == OP_CANCELLED) {
+            if (!TakeNext(workers, hashedBytes, files, entry, next.name, hashed)) {
                 // No file is held on another thread once the finish is sent.
-                workers.Finish();
                 operation.Finish();
                 return OP_CANCELLED;
             }
@@ -514,16 +526,9 @@ OperationResult CLargeFile::WriteDigests(HWND hWnd, DigestAlgorithm algorithm, c
             // The workers are a few files ahead of the lines.
             for (; given < count && workers.HasRoom(); ++given)
                 workers.Give({WalkedPath(walk, walk.files[given]), algorithm});
-            // Asked before each file and, while it is hashed, every few milliseconds or between its blocks.
-            const auto cancelled = [&] {
-                hashedBytes.Advance();
-                files.Tell(index, walk.files[index].name);
-                return PollCancel();
-            };
             HashedFile hashed;
-            if (cancelled() || workers.Take(hashed, cancelled) == OP_CANCELLED) {
+            if (!TakeNext(workers, hashedBytes, files, index, walk.files[index].name, hashed)) {
                 // No file is held on another thread once the finish is sent.
-                workers.Finish();
                 operation.Finish();
                 return OP_CANCELLED;
             }
